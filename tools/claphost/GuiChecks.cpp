@@ -161,7 +161,8 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
 
     if (created)
     {
-        log.check (gui->get_size (plugin, &width, &height) && width > 0 && height > 0,
+        const auto sized = gui->get_size (plugin, &width, &height);
+        log.check (sized && width > 0 && height > 0,
                    "editor size " + std::to_string (width) + " x " + std::to_string (height));
         log.check (runner.host.timerCount() > 0, "the plug-in registered a timer");
     }
