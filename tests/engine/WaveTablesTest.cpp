@@ -75,7 +75,9 @@ TEST (WaveTables, ValuesStayWithinFullScaleAfterTheirGains)
         EXPECT_LE (peak, 1.0f);
         EXPECT_GT (peak, 0.5f);
         if (t != kTablePulse25 && t != kTablePulse12)
+        {
             EXPECT_LT (std::abs (mean (v, kTablePoints)), 0.02);
+        }
     }
 
     for (int type = 0; type < kLongTableCount; ++type)
