@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+#include "TestEnvironment.h"
+
+int main (int argc, char** argv)
+{
+    // Belt and braces: even when run by hand, a test program never sees the real user's folders.
+    const auto scratch = zapling::test::redirectUserFolders();
+
+    ::testing::InitGoogleTest (&argc, argv);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+    }
+    scratch.deleteRecursively();
+    return result;
+}
