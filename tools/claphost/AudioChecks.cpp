@@ -359,7 +359,7 @@ void checkNote (PluginRunner& runner, BlockSizer& sizer, bool midiDialect, int k
 void checkParameters (PluginRunner& runner, CheckLog& log)
 {
     const auto infos = parameterInfos (runner);
-    log.check (! infos.empty(), "the plug-in has parameters");
+    std::printf ("  %zu parameters\n", infos.size());
     log.check (infos.size() == runner.params->count (runner.plugin), "get_info succeeds for every index");
 
     std::vector<clap_id> ids;
@@ -529,30 +529,36 @@ void checkFlushAndState (PluginRunner& runner, BlockSizer& sizer, uint32_t seed,
 {
     const auto infos = parameterInfos (runner);
 
-    if (infos.empty() || runner.state == nullptr)
-    {
-        log.check (runner.state != nullptr, "state extension offered");
+    if (! log.check (runner.state != nullptr, "state extension offered"))
         return;
-    }
 
-    const auto& first = infos.front();
-    const auto original = getValue (runner, first.id);
-    const auto other = original < 0.5 * (first.min_value + first.max_value) ? first.max_value : first.min_value;
+    const auto* first = infos.empty() ? nullptr : &infos.front();
+    const auto original = first != nullptr ? getValue (runner, first->id) : 0.0;
+    const auto other = first == nullptr ? 0.0
+                     : original < 0.5 * (first->min_value + first->max_value) ? first->max_value : first->min_value;
 
     // flush while not processing
     runner.stopProcessing();
-    flushValues (runner, { { first.id, other } });
-    log.check (std::abs (getValue (runner, first.id) - other) < 1.0e-5, "params.flush applies values while not processing");
     runner.params->flush (runner.plugin, nullptr, runner.outputEvents.clapList());
-    flushValues (runner, { { first.id, original } });
+
+    if (first != nullptr)
+    {
+        flushValues (runner, { { first->id, other } });
+        log.check (std::abs (getValue (runner, first->id) - other) < 1.0e-5, "params.flush applies values while not processing");
+        flushValues (runner, { { first->id, original } });
+    }
 
     bool saved = false;
     const auto stateA = saveState (runner, saved);
     log.check (saved && ! stateA.empty(), "state saves (" + std::to_string (stateA.size()) + " bytes)");
 
-    flushValues (runner, { { first.id, other } });
+    if (first != nullptr)
+        flushValues (runner, { { first->id, other } });
+
     log.check (loadState (runner, stateA), "state loads");
-    log.check (std::abs (getValue (runner, first.id) - original) < 1.0e-5, "state load restores parameter values");
+
+    if (first != nullptr)
+        log.check (std::abs (getValue (runner, first->id) - original) < 1.0e-5, "state load restores parameter values");
 
     const auto stateB = saveState (runner, saved);
     log.check (saved && stateA == stateB, "state saved after a load is byte-identical");
@@ -785,6 +791,8 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
         if (! infos.empty())
             flushValues (second, { { infos.front().id, infos.front().max_value } });
 
+        // both start with a short run without notes, as hosts do
+        render (second, samplesFor (0.05, second.sampleRate), secondSizer, {});
         runner.clearRecording();
         second.clearRecording();
         const auto blocks = 40;
@@ -803,9 +811,10 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
             render (second, std::max<uint64_t> (1, samplesFor (0.01, second.sampleRate)), secondSizer, secondEvents);
         }
 
-        log.check (rms (runner.left, runner.left.size() / 2, runner.left.size()) > kAudibleRms
-                       && rms (second.left, second.left.size() / 2, second.left.size()) > kAudibleRms,
-                   "two instances play at the same time");
+        const auto firstRms = rms (runner.left, runner.left.size() / 2, runner.left.size());
+        const auto secondRms = rms (second.left, second.left.size() / 2, second.left.size());
+        log.check (firstRms > kAudibleRms && secondRms > kAudibleRms,
+                   "two instances play at the same time (RMS " + fmt (firstRms) + " and " + fmt (secondRms) + ")");
         log.check (allFiniteAndWritten (runner) && allFiniteAndWritten (second), "two instances: output finite");
 
         if (! infos.empty())

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <thread>
 
 namespace
@@ -49,22 +48,30 @@ void pump (Display* display, PluginRunner& runner, double seconds)
     }
 }
 
-/** How many different colours the window shows (1: nothing was painted). */
-size_t distinctColours (Display* display, Window window, unsigned width, unsigned height)
+/** The share of the window's pixels that differ from the host's own background: the
+    editor, embedded and painted, covers the whole window. */
+double paintedShare (Display* display, Window window, unsigned width, unsigned height, unsigned long background)
 {
     XImage* image = XGetImage (display, window, 0, 0, width, height, AllPlanes, ZPixmap);
 
     if (image == nullptr)
-        return 0;
+        return 0.0;
 
-    std::set<unsigned long> colours;
+    size_t painted = 0, total = 0;
 
-    for (unsigned y = 0; y < height && colours.size() < 64; y += 3)
-        for (unsigned x = 0; x < width && colours.size() < 64; x += 3)
-            colours.insert (XGetPixel (image, static_cast<int> (x), static_cast<int> (y)));
+    for (unsigned y = 0; y < height; y += 3)
+    {
+        for (unsigned x = 0; x < width; x += 3)
+        {
+            ++total;
+
+            if (XGetPixel (image, static_cast<int> (x), static_cast<int> (y)) != background)
+                ++painted;
+        }
+    }
 
     XDestroyImage (image);
-    return colours.size();
+    return total > 0 ? static_cast<double> (painted) / static_cast<double> (total) : 0.0;
 }
 
 bool toolExists (const char* name)
@@ -187,8 +194,8 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
         pump (display, runner, options.guiSeconds);
         XSync (display, False);
 
-        const auto colours = distinctColours (display, parent, width, height);
-        log.check (colours > 2, "the editor painted the window (" + std::to_string (colours) + " colours seen)");
+        const auto share = paintedShare (display, parent, width, height, WhitePixel (display, DefaultScreen (display)));
+        log.check (share > 0.99, "the editor covers the host window (" + std::to_string (share * 100.0) + " % painted)");
 
         if (! options.screenshot.empty())
         {
