@@ -555,7 +555,10 @@ void checkFlushAndState (PluginRunner& runner, BlockSizer& sizer, uint32_t seed,
     if (first != nullptr)
         flushValues (runner, { { first->id, other } });
 
+    runner.outputEvents.clear();
     log.check (loadState (runner, stateA), "state loads");
+    runner.params->flush (runner.plugin, nullptr, runner.outputEvents.clapList());
+    log.check (runner.outputEvents.received().empty(), "a state load sends no parameter edits back to the host");
 
     if (first != nullptr)
         log.check (std::abs (getValue (runner, first->id) - original) < 1.0e-5, "state load restores parameter values");
@@ -712,14 +715,20 @@ void runIdentityChecks (const clap_plugin_factory_t* factory, const HostOptions&
     std::printf ("  id \"%s\"  name \"%s\"  vendor \"%s\"  version \"%s\"  features [%s]\n", d->id, d->name,
                  d->vendor != nullptr ? d->vendor : "", d->version != nullptr ? d->version : "", features.c_str());
 
-    auto same = [] (const char* a, const std::string& b) { return b.empty() || (a != nullptr && b == a); };
+    auto expect = [&log] (const char* actual, const std::string& expected, const std::string& what)
+    {
+        if (! expected.empty())
+            log.check (actual != nullptr && expected == actual, what + " is \"" + expected + "\"");
+    };
+
     log.check (clap_version_is_compatible (d->clap_version), "descriptor CLAP version is compatible");
-    log.check (same (d->id, options.expectId), "id is " + options.expectId);
-    log.check (same (d->name, options.expectName), "name is " + options.expectName);
-    log.check (same (d->vendor, options.expectVendor), "vendor is " + options.expectVendor);
-    log.check (same (d->version, options.expectVersion), "version is " + options.expectVersion);
-    log.check (options.expectFeature.empty() || features.find (options.expectFeature) != std::string::npos,
-               "features include " + options.expectFeature);
+    expect (d->id, options.expectId, "id");
+    expect (d->name, options.expectName, "name");
+    expect (d->vendor, options.expectVendor, "vendor");
+    expect (d->version, options.expectVersion, "version");
+
+    if (! options.expectFeature.empty())
+        log.check (features.find (options.expectFeature) != std::string::npos, "features include " + options.expectFeature);
     log.check (factory->get_plugin_descriptor (factory, count) == nullptr, "no descriptor past the count");
 
     HostContext host;
