@@ -423,6 +423,7 @@ void ClapPluginInstance::applyInputEvents (const clap_input_events_t* in)
 void ClapPluginInstance::drainOutgoingEvents (const clap_output_events_t* out, uint32_t time)
 {
     // audio thread in process, or the flushing thread
+    flushRequested.store (false);
     OutgoingEvent item;
 
     while (outgoing.pop (item))
@@ -474,6 +475,10 @@ void ClapPluginInstance::requestFlushIfIdle()
 {
     // while the host processes, the next block carries the events out
     if (processing.load (std::memory_order_relaxed) || isAudioThread())
+        return;
+
+    // one request until the host has flushed
+    if (flushRequested.exchange (true))
         return;
 
     if (hostParams != nullptr && hostParams->request_flush != nullptr)

@@ -161,6 +161,8 @@ private:
     std::atomic<bool> processing { false };
     // parameter gestures and values for the host: pushed on any thread, drained in process/flush
     ClapEventQueue<OutgoingEvent, kOutgoingCapacity> outgoing;
+    // set when a flush was requested from the host, cleared when the queue is drained; any thread
+    std::atomic<bool> flushRequested { false };
     // set on any thread, consumed in onMainThread
     std::atomic<bool> rescanValuesPending { false };
     std::atomic<bool> markDirtyPending { false };
