@@ -322,9 +322,13 @@ TEST (OscillatorVoice2, everyWaveRendersBoundedAudioAndUnknownWavesAreSilent)
             ASSERT_TRUE (std::isfinite (x));
         EXPECT_LE (peak (out, 0, out.size()), 1.0f);
         if (wave < kFirstUnknownWave)
+        {
             EXPECT_GT (rms (out, 0, out.size()), 0.005);
+        }
         else
+        {
             EXPECT_EQ (peak (out, 0, out.size()), 0.0f);
+        }
     }
 }
 
@@ -363,9 +367,13 @@ TEST (OscillatorVoice2, lfoMovesPitchOrVolumeFromTheModulationBuffer)
         rig.noteOn (81);
         const auto out = rig.render (static_cast<int> (kRate));
         if (c.expectedHz > 0.0)
+        {
             EXPECT_NEAR (measureFrequency (out, 2000, out.size(), kRate), c.expectedHz, 0.05);
+        }
         if (c.expectedLevel > 0.0)
+        {
             EXPECT_NEAR (out.back(), c.expectedLevel, 1e-5);
+        }
     }
 }
 
