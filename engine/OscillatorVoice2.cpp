@@ -414,13 +414,14 @@ void OscillatorVoice2::updateOscillatorPitch (int oscillator)
     {
         if (glideRamp > kGlideSnap)
             glideRamp = 1.0f;
-        if (c != static_cast<float> (glideFrom))
-        {
-            float start = static_cast<float> (glideFrom);
-            if (oscillator != kMainOscillator)
-                start += coarseTune[k].load (relaxed);
+        // Each oscillator glides from the start note plus its own coarse tuning. (Comparing the
+        // pitch with the bare start note would leave a tuned oscillator that lands on the start
+        // note without its glide while the main oscillator glides.)
+        float start = static_cast<float> (glideFrom);
+        if (oscillator != kMainOscillator)
+            start += coarseTune[k].load (relaxed);
+        if (c != start)
             c = start + (c - start) * glideRamp;
-        }
     }
 
     if (modulationPitch != 0.0f)

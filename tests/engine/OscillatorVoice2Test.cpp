@@ -143,6 +143,7 @@ TEST (OscillatorVoice2, pitchFollowsNoteTuningBendAndClampsToTheNoteRange)
         std::function<void (VoiceRig&)> setUp;
         double expectedHz;
         double seconds;
+        double settleSeconds = 0.05;
     };
     const std::vector<Case> cases {
         { "note 81 is 440 Hz", 81, {}, 440.0, 1.0 },
@@ -177,6 +178,13 @@ TEST (OscillatorVoice2, pitchFollowsNoteTuningBendAndClampsToTheNoteRange)
               r.voice->setTune (1, 0.0f);
           },
           110.0, 1.0 },
+        { "pitch envelope settles at amount x sustain", 69,
+          [] (VoiceRig& r) {
+              r.voice->setPitchEnvelopeAmount (12.0f);
+              r.voice->setPitchDecay (0.02f); // 0.1 s
+              r.voice->setPitchSustain (0.5f);
+          },
+          pitchToHz (75.0), 1.0, 0.2 },
     };
 
     for (const auto& c : cases)
@@ -188,7 +196,7 @@ TEST (OscillatorVoice2, pitchFollowsNoteTuningBendAndClampsToTheNoteRange)
         rig.noteOn (c.note);
         const auto n = static_cast<size_t> (c.seconds * kRate);
         const auto out = rig.render (static_cast<int> (n));
-        EXPECT_NEAR (measureFrequency (out, n / 20, n, kRate), c.expectedHz, 0.05);
+        EXPECT_NEAR (measureFrequency (out, static_cast<size_t> (c.settleSeconds * kRate), n, kRate), c.expectedHz, 0.05);
     }
 }
 
@@ -204,6 +212,62 @@ TEST (OscillatorVoice2, tuningChangeDuringANoteTakesEffectAtTheEndOfTheBlock)
     const auto after = rig.render (kLongBlock, kLongBlock);
     EXPECT_NEAR (measureFrequency (during, 0, during.size(), kRate), 220.0, 0.5);
     EXPECT_NEAR (measureFrequency (after, 0, after.size(), kRate), 440.0, 0.5);
+}
+
+TEST (OscillatorVoice2, glideMovesEachOscillatorFromTheStartNoteToTheNote)
+{
+    struct Case
+    {
+        const char* what;
+        int oscillator;
+        float tune;       // setTune value: 0.5 is 0, 0.25 is -12 semitones
+        int startNote;
+        double startHz, endHz;
+    };
+    const Case cases[] {
+        { "main oscillator", 0, 0.5f, 69, 220.0, 440.0 },
+        { "sub-oscillator keeps its tuning below both notes", 1, 0.25f, 60, pitchToHz (48.0), 220.0 },
+        // The sub-oscillator's own pitch equals the start note here; it still glides with the
+        // main oscillator instead of jumping to its target.
+        { "sub-oscillator tuned onto the start note", 1, 0.25f, 69, 110.0, 220.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VoiceRig rig;
+        rig.voice->setOscillatorVolume (0, c.oscillator == 0 ? 1.0f : 0.0f);
+        rig.voice->setOscillatorVolume (1, c.oscillator == 1 ? 1.0f : 0.0f);
+        rig.voice->setTune (c.oscillator, c.tune);
+        rig.voice->setGlide (0.25f); // 0.5 s
+        ASSERT_TRUE (rig.voice->isGlideEnabled());
+        rig.voice->setGlideStartNote (c.startNote);
+        rig.noteOn (81);
+
+        const auto out = rig.render (static_cast<int> (kRate));
+        const auto at = [] (double seconds) { return static_cast<size_t> (seconds * kRate); };
+        const double early = measureFrequency (out, at (0.02), at (0.1), kRate);
+        const double middle = measureFrequency (out, at (0.2), at (0.3), kRate);
+        EXPECT_GT (early, c.startHz);
+        EXPECT_LT (early, middle);
+        EXPECT_LT (middle, c.endHz);
+        EXPECT_NEAR (measureFrequency (out, at (0.55), out.size(), kRate), c.endHz, 0.05);
+    }
+}
+
+TEST (OscillatorVoice2, noGlideWithoutAStartNoteOrAGlideTime)
+{
+    for (const bool withStartNote : { false, true })
+    {
+        SCOPED_TRACE (withStartNote);
+        VoiceRig rig;
+        rig.voice->setGlide (withStartNote ? 0.0f : 0.25f);
+        EXPECT_EQ (rig.voice->isGlideEnabled(), ! withStartNote);
+        rig.voice->setGlideStartNote (withStartNote ? 69 : 0);
+        rig.noteOn (81);
+        const auto out = rig.render (static_cast<int> (0.2 * kRate));
+        EXPECT_NEAR (measureFrequency (out, 0, out.size(), kRate), 440.0, 0.05);
+    }
 }
 
 TEST (OscillatorVoice2, velocitySetsTheVoiceGainThroughItsCurve)
@@ -375,6 +439,46 @@ TEST (OscillatorVoice2, lfoMovesPitchOrVolumeFromTheModulationBuffer)
             EXPECT_NEAR (out.back(), c.expectedLevel, 1e-5);
         }
     }
+}
+
+TEST (OscillatorVoice2, lfoAmountBackToZeroRemovesTheLastPitchOffsetAtTheBlockEnd)
+{
+    VoiceRig rig;
+    const std::vector<float> lfo (kBlock, 1.0f);
+    rig.voice->setModulationInput (lfo.data(), kBlock);
+    rig.voice->setLfoAmount (1.0f);
+    rig.noteOn (81);
+    rig.render (kBlock);
+    EXPECT_NEAR (rig.voice->getFrequency(), pitchToHz (82.0), 1e-3);
+
+    rig.voice->setLfoAmount (0.0f);
+    rig.render (kBlock);
+    EXPECT_NEAR (rig.voice->getFrequency(), 440.0, 1e-3);
+}
+
+TEST (OscillatorVoice2, lfoOnCutoffSweepsAroundTheCutoffAndAmountZeroAddsTheLaneValue)
+{
+    // The LFO at -1 puts the cutoff at the knob's own place (200 Hz); with amount 0 the cutoff
+    // lane's value of the current step (20 kHz by default) is added even with the lane off.
+    const auto renderWithAmount = [] (float amount)
+    {
+        VoiceRig rig;
+        rig.fillCustomWave (0, [] (int i) { return i < 16 ? 0.75f : -0.75f; });
+        rig.voice->setCutoff (200.0f);
+        rig.voice->lfoDestination = 2;
+        rig.voice->setLfoAmount (amount);
+        const std::vector<float> lfo (kBlock, -1.0f);
+        rig.voice->setModulationInput (lfo.data(), kBlock);
+        rig.noteOn (81);
+        const auto out = rig.render (static_cast<int> (0.2 * kRate));
+        return rms (out, out.size() / 2, out.size());
+    };
+
+    const double swept = renderWithAmount (1.0f);
+    const double open = renderWithAmount (0.0f);
+    // An open filter passes the square (0.75 x 0.2 x 0.81 = 0.1215 rms); 200 Hz keeps a fraction.
+    EXPECT_NEAR (open, 0.1215, 0.01);
+    EXPECT_LT (swept, 0.5 * open);
 }
 
 //==================================================================================================
