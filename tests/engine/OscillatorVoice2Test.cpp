@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 using VantrelOrbel::OscillatorVoice2;
@@ -693,4 +694,72 @@ TEST (OscillatorVoice2, stepLengthFollowsTempoRateAndSampleRate)
     // A tempo of 0 leaves the step length as it was instead of dividing by zero.
     voice.updateStepLength (0.0, 0.25f, 44100.0);
     EXPECT_EQ (voice.stepLength.load(), cases[3].expected);
+}
+
+//==================================================================================================
+// Parameter and editor threads write the voice while the audio thread renders it. Run under a
+// thread sanitiser this shows any unsynchronised field; without one it still checks that the
+// render stays sound whatever the writes interleave with.
+TEST (OscillatorVoice2, settersFromAnotherThreadWhileRenderingKeepTheOutputSound)
+{
+    VoiceRig rig;
+    auto& voice = *rig.voice;
+    voice.stepLength = 300;
+    std::atomic<bool> stop { false };
+
+    std::thread writer ([&]
+    {
+        std::mt19937 random (424242u);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        std::uniform_int_distribution<int> wave (0, 27);
+        while (! stop.load())
+        {
+            voice.setWaveform (wave (random), 0);
+            voice.setTune (0, unit (random));
+            voice.setFineTune (1, unit (random));
+            voice.setOscillatorVolume (1, unit (random));
+            voice.setAttack (unit (random) * 0.01f);
+            voice.setDecay (unit (random));
+            voice.setSustain (unit (random));
+            voice.setRelease (unit (random) * 0.05f);
+            voice.setPitchEnvelopeAmount (unit (random) * 48.0f - 24.0f);
+            voice.setGlide (unit (random) * 0.1f);
+            voice.setCutoff (20.0f + unit (random) * 20000.0f);
+            voice.setResonance (unit (random));
+            voice.setFilterMode (unit (random) > 0.5f ? 1 : 0);
+            voice.setLfoAmount (unit (random) > 0.5f ? unit (random) : 0.0f);
+            voice.lfoDestination = wave (random) % 4;
+            voice.stepCount = wave (random) % 10;
+            const auto step = static_cast<size_t> (wave (random) % OscillatorVoice2::kLaneSteps);
+            voice.pitchSteps[step] = wave (random) - 13;
+            voice.waveSteps[step] = wave (random);
+            voice.cutoffSteps[step] = unit (random) * 30000.0f;
+            voice.setLaneOn (static_cast<Lane> (wave (random) % 6), unit (random) > 0.5f);
+            voice.setCustomWaveValue (wave (random) % 8, wave (random), unit (random) * 1.5f - 0.75f);
+        }
+    });
+
+    std::mt19937 random (99u);
+    std::uniform_real_distribution<float> lfoValue (-1.0f, 1.0f);
+    std::vector<float> lfo (kBlock);
+    float worst = 0.0f;
+    for (int block = 0; block < 400; ++block)
+    {
+        for (auto& v : lfo)
+            v = lfoValue (random);
+        voice.setModulationInput (lfo.data(), kBlock);
+        if (block % 20 == 0)
+            rig.noteOn (40 + block % 50);
+        if (block % 20 == 15)
+            rig.synth.noteOff (1, 40 + (block - 15) % 50, 1.0f, true);
+        voice.pitchWheelMoved ((block * 997) % 16384);
+        for (const float x : rig.render (kBlock))
+        {
+            ASSERT_TRUE (std::isfinite (x));
+            worst = std::max (worst, std::abs (x));
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_LT (worst, 10.0f);
 }
