@@ -20,6 +20,13 @@ constexpr double kInitialiseSampleRate = 44100.0;
 constexpr int kInitialiseRampLength = 441;
 constexpr double kInitialiseMinimumFrequency = 0.000004; // normalised
 constexpr double kInitialiseGainStart = 0.01;            // dB
+
+// std::clamp hands NaN through; this lands it on the lower bound so that the memory is never
+// poisoned for good.
+double clampWithoutNan (double x, double low, double high) noexcept
+{
+    return x >= low ? std::min (x, high) : low;
+}
 } // namespace
 
 //==============================================================================
@@ -121,15 +128,14 @@ void BiquadFilter::setType (int newType) noexcept
 
 void BiquadFilter::setCutoff (double hz) noexcept
 {
-    // Written so that NaN lands on the floor too: a NaN target would poison the memory for good.
-    const double c = hz >= kMinimumCutoffHz ? std::min (hz, limit.load (relaxed)) : kMinimumCutoffHz;
+    const double c = clampWithoutNan (hz, kMinimumCutoffHz, limit.load (relaxed));
     cutoff.store (c, relaxed);
     requestedFrequency.store (c / sampleRate.load (relaxed), relaxed);
 }
 
 void BiquadFilter::setQSetting (double q) noexcept
 {
-    qSetting.store (q >= kMinimumQ ? std::min (q, kMaximumQ) : kMinimumQ, relaxed); // NaN -> 0.1
+    qSetting.store (clampWithoutNan (q, kMinimumQ, kMaximumQ), relaxed);
 }
 
 void BiquadFilter::setGainTarget (double decibels) noexcept
@@ -178,8 +184,8 @@ void BiquadFilter::advanceRamps() noexcept
 //==============================================================================
 void BiquadFilter::updateCoefficients() noexcept
 {
-    normalisedFrequency = std::clamp (normalisedFrequency, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
-    qValue = std::clamp (qValue, kMinimumQ, kMaximumQ);
+    normalisedFrequency = clampWithoutNan (normalisedFrequency, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
+    qValue = clampWithoutNan (qValue, kMinimumQ, kMaximumQ);
 
     const double K = std::tan (kPi * normalisedFrequency);
     const double K2 = K * K;
@@ -322,7 +328,7 @@ void BiquadFilter::setNormalisedFrequency (double x) noexcept
     if (x == frequencyCache)
         return;
 
-    x = std::clamp (x, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
+    x = clampWithoutNan (x, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
     frequencyCache = x;
     normalisedFrequency = x;
     updateCoefficients();
@@ -334,7 +340,7 @@ void BiquadFilter::setQ (double q) noexcept
         return;
 
     qCache = q;
-    qValue = std::clamp (q, kMinimumQ, kMaximumQ);
+    qValue = clampWithoutNan (q, kMinimumQ, kMaximumQ);
     updateCoefficients();
 }
 
@@ -394,7 +400,7 @@ void BiquadFilter::initialise (int newType, double x, double q, double gainDecib
     requestedFrequency.store (x, relaxed);
     normalisedFrequency = x;
 
-    q = std::clamp (q, kMinimumQ, kMaximumQ);
+    q = clampWithoutNan (q, kMinimumQ, kMaximumQ);
     qRamp.current = qRamp.target = q;
     qSetting.store (q, relaxed);
     qValue = q;

@@ -13,7 +13,7 @@ constexpr float kPointsPerCycle = static_cast<float> (WaveNumbering::kTablePoint
 constexpr float kCustomPoints = static_cast<float> (WaveNumbering::kCustomSteps);
 constexpr float kGeneratorLength = static_cast<float> (Lfo2::kGeneratorPoints);
 constexpr int kGeneratorHalf = Lfo2::kGeneratorPoints / 2;                     // split of the square and random tables
-constexpr double kSecondsPerBarPerBeat = 240.0;                                // tempo / 240 = bars per second x 4 beats... per 4/4 bar
+constexpr double kTempoPerBarRate = 240.0; // 60 s x 4 beats: a tempo in beats per minute / 240 = bars per second
 
 // Brings a phase into 0 to below `length`. In normal play the phase passes the end by less than
 // one increment, and one subtraction does; the modulo catches increments of a table length or
@@ -107,12 +107,19 @@ Lfo2::~Lfo2() = default;
 void Lfo2::updateIncrements() noexcept
 {
     const auto rate = sampleRate.load (std::memory_order_relaxed);
+    const auto hz = frequency.load (std::memory_order_relaxed);
     // A rate of 0 or below (never given by a host) leaves the oscillator standing instead of
     // dividing by it.
-    const auto cyclesPerSample = rate > 0.0f ? frequency.load (std::memory_order_relaxed) / rate : 0.0f;
-    tableIncrement.store (kPointsPerCycle * cyclesPerSample, std::memory_order_relaxed);
-    customIncrement.store (kCustomPoints * cyclesPerSample, std::memory_order_relaxed);
-    generatorIncrement.store (kGeneratorLength * cyclesPerSample, std::memory_order_relaxed);
+    if (! (rate > 0.0f))
+    {
+        tableIncrement.store (0.0f, std::memory_order_relaxed);
+        customIncrement.store (0.0f, std::memory_order_relaxed);
+        generatorIncrement.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+    tableIncrement.store (kPointsPerCycle * hz / rate, std::memory_order_relaxed);
+    customIncrement.store (kCustomPoints * hz / rate, std::memory_order_relaxed);
+    generatorIncrement.store (kGeneratorLength * hz / rate, std::memory_order_relaxed);
 }
 
 void Lfo2::setSampleRate (double newSampleRate) noexcept
@@ -136,7 +143,7 @@ void Lfo2::setFrequencyDirect (float hz) noexcept
 
 void Lfo2::setSyncedFrequency (double tempo, double factor) noexcept
 {
-    setFrequency (static_cast<float> (tempo / kSecondsPerBarPerBeat * factor));
+    setFrequency (static_cast<float> (tempo / kTempoPerBarRate * factor));
 }
 
 float Lfo2::getNextTableSample (int tableNumber) noexcept

@@ -84,7 +84,7 @@ struct WaveInfo
     int engine;           // engine number
     int display;          // display number
     const char* name;     // list-box text
-    const char* shortName;// text of the sequencer's wave lane
+    const char* shortName; // text of the sequencer's wave lane
     Source source;
     int slot;             // table number, long table type or custom wave, by source; -1 for silence
     int player;           // long-table player of the voice (0 to 3), -1 for other sources

@@ -51,7 +51,7 @@ TEST (EnvelopeGenerator, attackReachesFullLevelAfterItsLengthInSamples)
 
         float previous = 0.0f;
         int steps = 0;
-        while (env.getStage() == Stage::attack && steps <= length + 1)
+        while (env.getStage() == Stage::attack && steps <= static_cast<int> (length) + 1)
         {
             const float level = env.step();
             ++steps;
