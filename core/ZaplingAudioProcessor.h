@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OrbelProcessor.h"
+#include "engine/OscillatorVoice2.h"
 #include "engine/mySynth2.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -102,6 +103,9 @@ public:
     juce::MidiKeyboardState keyboardState;
 
 private:
+    /** Gives a voice the engine values of the parameters' defaults. */
+    static void applyDefaultSound (VantrelOrbel::OscillatorVoice2& voice);
+
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);
