@@ -348,6 +348,7 @@ TEST_F (PluginNotificationsTest, DownloadedNewsGivesOneEntryOnlyForANewerVersion
         server.respond (200, reply);
 
         Feed feed ("Zapling");
+        EXPECT_EQ (feed.getThreadName(), "VantrelPN");
         feed.refreshNotifications();
         ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
 
