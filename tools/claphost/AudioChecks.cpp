@@ -347,8 +347,9 @@ void checkNote (PluginRunner& runner, BlockSizer& sizer, bool midiDialect, int k
         ++firstSound;
 
     log.check (allFiniteAndWritten (runner), dialect + " note: every output sample written and finite");
-    log.check (peak (runner.left, 0, onAt) <= kSilence && peak (runner.right, 0, onAt) <= kSilence,
-               dialect + " note: silent before the note-on's sample position (foreign events ignored)");
+    const auto before = std::max (peak (runner.left, 0, onAt), peak (runner.right, 0, onAt));
+    log.check (before <= kSilence, dialect + " note: silent before the note-on's sample position, foreign events ignored (peak "
+                                       + fmt (before) + ")");
     log.check (firstSound < onsetSearchEnd, dialect + " note: sound starts at the note-on (first sound "
                                                 + std::to_string (firstSound) + ", note-on " + std::to_string (onAt) + ")");
     log.check (holdRms > kAudibleRms, dialect + " note: audible while held (RMS " + fmt (holdRms) + ")");
@@ -603,6 +604,8 @@ void checkReset (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
     const auto total = samplesFor (kTailSeconds, rate);
     render (runner, total, sizer, {});
     const auto after = rms (runner.left, total - window, total);
+    std::printf ("  RMS in the first %g s after reset: %g (held note before: %g)\n", kWindowSeconds,
+                 rms (runner.left, 0, window), held);
 
     log.check (held > kAudibleRms, "held note audible before reset");
     log.check (after < kGoneRms, "reset stops a held note (RMS afterwards " + fmt (after) + ")");
@@ -651,11 +654,12 @@ void checkTransportFuzz (PluginRunner& runner, BlockSizer& sizer, uint32_t seed,
     log.check (allFiniteAndWritten (runner), "null and fuzzed transports are harmless");
 }
 
-void checkLongBlock (PluginRunner& runner, CheckLog& log)
+void checkLongBlock (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
 {
-    // longer than max_frames: the plug-in must still fill every sample
-    const auto frames = 3 * runner.maxFrames + 7;
-    const auto onAt = 2 * runner.maxFrames + 5;
+    // longer than max_frames (and than 0.1 s, so that the note has time to sound): the
+    // plug-in must still fill every sample, with the note where it was placed
+    const auto frames = static_cast<uint32_t> (std::max<uint64_t> (3 * runner.maxFrames + 7, samplesFor (0.1, runner.sampleRate)));
+    const auto onAt = std::min (2 * runner.maxFrames + 5, frames / 2);
     InputEventList list;
     clapNote (onAt, true, kMiddleC).add (list, onAt);
 
@@ -663,12 +667,9 @@ void checkLongBlock (PluginRunner& runner, CheckLog& log)
     runner.processBlock (frames, list, nullptr);
     log.check (allFiniteAndWritten (runner), "a block longer than max_frames is rendered completely");
     log.check (peak (runner.left, 0, onAt) <= kSilence, "silent before a note placed beyond max_frames");
+    log.check (rms (runner.left, onAt, frames) > kAudibleRms, "note placed beyond max_frames sounds");
 
-    const auto tailFrames = std::max<uint32_t> (runner.maxFrames, static_cast<uint32_t> (samplesFor (0.05, runner.sampleRate)));
-    InputEventList off;
-    clapNote (0, false, kMiddleC).add (off, 0);
-    runner.processBlock (std::min<uint32_t> (tailFrames, 3 * runner.maxFrames), off, nullptr);
-    log.check (rms (runner.left, onAt, runner.left.size()) > kAudibleRms, "note placed beyond max_frames sounds");
+    render (runner, samplesFor (0.05, runner.sampleRate), sizer, { clapNote (0, false, kMiddleC) });
     runner.plugin->reset (runner.plugin);
 }
 
@@ -777,13 +778,16 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
     checkFlushAndState (runner, sizer, options.seed, log);
     checkReset (runner, sizer, log);
     checkTransportFuzz (runner, sizer, options.seed, log);
-    checkLongBlock (runner, log);
+    checkLongBlock (runner, sizer, log);
 
     // re-activation at another rate
     runner.stopProcessing();
     runner.deactivate();
     log.check (runner.activate (otherRate (options.sampleRate), sizer.maxFrames()), "re-activate at another rate");
     runner.startProcessing();
+    // the release of the last note may still sound across the re-activation: let it end first
+    runner.clearRecording();
+    render (runner, samplesFor (kTailSeconds, runner.sampleRate), sizer, {});
     checkNote (runner, sizer, false, kMiddleC + 7, log);
 
     // a second instance in the same process, at its own rate, interleaved with the first
