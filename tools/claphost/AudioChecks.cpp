@@ -1,5 +1,6 @@
 #include "AudioChecks.h"
 
+#include "AllocationCounter.h"
 #include "PluginRunner.h"
 
 #include <clap/fixedpoint.h>
@@ -526,6 +527,64 @@ void checkParameterEvents (PluginRunner& runner, BlockSizer& sizer, CheckLog& lo
     render (runner, samplesFor (0.02, rate), sizer, defaults);
 }
 
+/** A block with notes in both dialects, controllers, parameter values and transport changes
+    allocates nothing inside the plug-in's process call. */
+void checkNoAllocations (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
+{
+    const auto rate = runner.sampleRate;
+    std::vector<ScheduledEvent> events {
+        clapNote (0, true, kMiddleC),
+        midiEvent (samplesFor (0.05, rate), 0x90, kMiddleC + 4, 100),
+        midiEvent (samplesFor (0.06, rate), 0xe0, 0, 80),   // pitch bend
+        midiEvent (samplesFor (0.07, rate), 0xb0, 1, 64),   // modulation wheel
+        midiEvent (samplesFor (0.08, rate), 0xb0, 7, 100),  // volume
+        clapNote (samplesFor (0.2, rate), false, kMiddleC),
+        midiEvent (samplesFor (0.25, rate), 0x80, kMiddleC + 4, 0),
+        midiEvent (samplesFor (0.26, rate), 0xe0, 0, 64),
+    };
+
+    const auto infos = parameterInfos (runner);
+
+    for (size_t i = 0; i < infos.size(); ++i)
+        events.push_back (paramValue (samplesFor (0.1, rate) + i, infos[i].id, getValue (runner, infos[i].id)));
+
+    // the counter sees the module's allocations: saving the state allocates inside it
+    if (runner.state != nullptr)
+    {
+        // a sink that never allocates, so that every counted allocation is the module's
+        static char sink[1 << 20];
+        size_t used = 0;
+        clap_ostream_t stream {};
+        stream.ctx = &used;
+        stream.write = [] (const clap_ostream_t* st, const void* buffer, uint64_t size) -> int64_t
+        {
+            auto& position = *static_cast<size_t*> (st->ctx);
+            const auto n = std::min<uint64_t> (size, sizeof (sink) - position);
+            std::memcpy (sink + position, buffer, n);
+            position += n;
+            return static_cast<int64_t> (n);
+        };
+
+        AllocationCounter::begin();
+        runner.state->save (runner.plugin, &stream);
+        const auto moduleAllocations = AllocationCounter::end();
+        log.check (moduleAllocations > 0, "allocations inside the module are counted ("
+                                              + std::to_string (moduleAllocations) + " while saving the state)");
+    }
+
+    TransportState transport;
+    runner.clearRecording();
+    runner.allocationsInProcess = 0;
+    runner.countAllocations = true;
+    render (runner, samplesFor (0.4, rate), sizer, events, &transport);
+    transport.playing = false;
+    render (runner, samplesFor (0.1, rate), sizer, {}, &transport);
+    runner.countAllocations = false;
+
+    log.check (runner.allocationsInProcess == 0, "processing allocates nothing ("
+                                                    + std::to_string (runner.allocationsInProcess) + " allocations)");
+}
+
 void checkFlushAndState (PluginRunner& runner, BlockSizer& sizer, uint32_t seed, CheckLog& log)
 {
     const auto infos = parameterInfos (runner);
@@ -775,6 +834,7 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
     checkNote (runner, sizer, false, kMiddleC, log);
     checkNote (runner, sizer, true, kMiddleC + 4, log);
     checkParameterEvents (runner, sizer, log);
+    checkNoAllocations (runner, sizer, log);
     checkFlushAndState (runner, sizer, options.seed, log);
     checkReset (runner, sizer, log);
     checkTransportFuzz (runner, sizer, options.seed, log);

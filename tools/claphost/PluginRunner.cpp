@@ -1,5 +1,7 @@
 #include "PluginRunner.h"
 
+#include "AllocationCounter.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -119,7 +121,14 @@ clap_process_status PluginRunner::processBlock (uint32_t frames, InputEventList&
     process.in_events = events.clapList();
     process.out_events = outputEvents.clapList();
 
+    if (countAllocations)
+        AllocationCounter::begin();
+
     const auto status = plugin->process (plugin, &process);
+
+    if (countAllocations)
+        allocationsInProcess += AllocationCounter::end();
+
     steadyTime += frames;
 
     left.insert (left.end(), blockLeft.begin(), blockLeft.begin() + frames);

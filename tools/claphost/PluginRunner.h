@@ -55,6 +55,8 @@ public:
     const clap_plugin_timer_support_t* timerSupport = nullptr;
 
     std::vector<float> left, right; // everything rendered since the last clearRecording
+    bool countAllocations = false;  // count heap allocations inside process calls
+    long allocationsInProcess = 0;  // counted since countAllocations was switched on
     double sampleRate = 0.0;
     uint32_t maxFrames = 0;
     int64_t steadyTime = 0;
