@@ -7,6 +7,10 @@
     block allocates nothing. */
 namespace AllocationCounter
 {
+/** False in sanitizer builds and under valgrind, whose own allocators must not be bypassed
+    (or replace these functions): nothing is counted then. */
+bool isAvailable() noexcept;
+
 /** Starts counting on this thread (resets its count). */
 void begin() noexcept;
 

@@ -531,6 +531,12 @@ void checkParameterEvents (PluginRunner& runner, BlockSizer& sizer, CheckLog& lo
     allocates nothing inside the plug-in's process call. */
 void checkNoAllocations (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
 {
+    if (! AllocationCounter::isAvailable())
+    {
+        log.note ("  (allocations are not counted under a sanitizer or valgrind)");
+        return;
+    }
+
     const auto rate = runner.sampleRate;
     std::vector<ScheduledEvent> events {
         clapNote (0, true, kMiddleC),
