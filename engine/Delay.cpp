@@ -1,0 +1,215 @@
+#include "engine/Delay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VantrelDSP
+{
+
+Delay::Delay()
+    : juce::Thread ("ClearFeedbackLoop"),
+      line (static_cast<size_t> (kLineLength), 0.0f)
+{
+    updateWetFilter();
+}
+
+Delay::~Delay()
+{
+    stopThread (kStopTimeoutMs);
+}
+
+void Delay::setParameter (int index, float value)
+{
+    switch (index)
+    {
+        case 0:
+        {
+            float t = value * kMaxSeconds;
+            t = t >= kMinSeconds ? juce::jmin (t, kMaxSeconds) : kMinSeconds; // NaN gives the minimum too
+            time.store (t, std::memory_order_relaxed);
+            requestedTime.store (t, std::memory_order_relaxed);
+            timeRequests.fetch_add (1, std::memory_order_release);
+            break;
+        }
+        case 1: feedback.store (value, std::memory_order_relaxed); break;
+        case 2: spareValue.store (value, std::memory_order_relaxed); break;
+        case 3: mix.store (value, std::memory_order_relaxed); break;
+        default: break;
+    }
+}
+
+void Delay::pickUpTime()
+{
+    const auto requests = timeRequests.load (std::memory_order_acquire);
+    if (requests == timeRequestsSeen)
+        return;
+
+    timeRequestsSeen = requests;
+    applyTime (requestedTime.load (std::memory_order_relaxed));
+}
+
+void Delay::applyTime (float t)
+{
+    if (t != rampTarget)
+    {
+        rampTarget = t;
+        rampCountdown = rampLength;
+        if (rampLength >= 1)
+            rampStep = (t - rampCurrent) / static_cast<float> (rampLength);
+        else
+            rampCurrent = t;
+    }
+
+    if (snapNextTime)
+    {
+        snapNextTime = false;
+        rampCountdown = -1;
+        rampCurrent = rampTarget;
+    }
+}
+
+int Delay::delaySamplesFor (double seconds) const noexcept
+{
+    // At sample rates above 96 kHz a long time would reach behind the start of
+    // the line: such times play the longest delay the line holds.
+    const double samples = seconds * sampleRate;
+    return static_cast<int> (std::ceil (juce::jlimit (1.0, static_cast<double> (lineLength - 1), samples)));
+}
+
+void Delay::prepare (double newSampleRate)
+{
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    rampLength = static_cast<int> (std::floor (kGlideSeconds * sampleRate));
+    pickUpTime();
+    rampCountdown = -1;
+    rampCurrent = rampTarget;
+
+    const int delaySamples = juce::jlimit (1, lineLength - 1, static_cast<int> (static_cast<double> (rampTarget) * sampleRate));
+    readPosition = (writePosition - delaySamples + lineLength) % lineLength;
+
+    updateWetFilter();
+}
+
+void Delay::updateWetFilter()
+{
+    const double limit = juce::jmin (kFilterLimitHz, (sampleRate - 4.0) / 2.0);
+    wetCutoff = juce::jmin (kWetCutoffHz, limit);
+
+    const double fc = juce::jlimit (0.00000004, 0.49999999, wetCutoff / sampleRate);
+    const double k = std::tan (juce::MathConstants<double>::pi * fc);
+    const double norm = 1.0 / (1.0 + k / kWetQ + k * k);
+
+    b0 = k * k * norm;
+    b1 = 2.0 * b0;
+    b2 = b0;
+    a1 = 2.0 * (k * k - 1.0) * norm;
+    a2 = (1.0 - k / kWetQ + k * k) * norm;
+    s1 = 0.0;
+    s2 = 0.0;
+}
+
+void Delay::clearFeedbackLoop()
+{
+    const juce::ScopedLock sl (clearRequestLock);
+
+    if (isThreadRunning())
+        stopThread (kStopTimeoutMs);
+
+    // Reset only once the previous clear has ended, so that it cannot set the
+    // flag again behind our back; from here on process leaves the signal
+    // unchanged until run has finished.
+    cleared.store (false);
+    startThread (juce::Thread::Priority::high);
+}
+
+void Delay::run()
+{
+    // Clearing thread. A block that began before the clear was asked for still
+    // reads the line: wait for it to end (the audio thread never waits).
+    while (renderInProgress.load() && ! threadShouldExit())
+        wait (1);
+
+    if (threadShouldExit() || lineIsClear.load())
+    {
+        cleared.store (true);
+        return;
+    }
+
+    std::fill (line.begin(), line.end(), 0.0f);
+    lineIsClear.store (true);
+    cleared.store (true);
+}
+
+void Delay::updateReadPosition()
+{
+    // Audio thread.
+    pickUpTime();
+
+    if (rampCountdown > 0)
+    {
+        --rampCountdown;
+        rampCurrent = rampCountdown == 0 ? rampTarget : rampCurrent + rampStep;
+    }
+
+    readPosition = (writePosition - delaySamplesFor (rampCurrent) + lineLength) % lineLength;
+}
+
+void Delay::process (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // Audio thread: no allocation, no lock. The flag is raised before cleared
+    // is read, so a clear asked for after this point waits for the block.
+    renderInProgress.store (true);
+
+    if (! cleared.load())
+    {
+        renderInProgress.store (false);
+        return;
+    }
+
+    pickUpTime();
+
+    const int n = juce::jmin (numSamples, buffer.getNumSamples());
+    if (n > 0 && buffer.getNumChannels() > 0)
+    {
+        buffer.setNotClear();
+        lineIsClear.store (false, std::memory_order_relaxed);
+
+        float* x = buffer.getWritePointer (0);
+        float* delayLine = line.data();
+        const float fb = feedback.load (std::memory_order_relaxed);
+        const double wet = static_cast<double> (mix.load (std::memory_order_relaxed));
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float d = x[i];
+            const float f = delayLine[readPosition];
+
+            const double in = wet * static_cast<double> (f);
+            const double y = b0 * in + s1;
+            s1 = b1 * in + s2 - a1 * y;
+            s2 = b2 * in - a2 * y;
+
+            delayLine[writePosition] = f * fb + d;
+
+            if (++readPosition >= lineLength)
+                readPosition = 0;
+            if (++writePosition >= lineLength)
+                writePosition = 0;
+
+            x[i] = static_cast<float> (static_cast<double> (d) + y);
+
+            if (rampCountdown > 0)
+            {
+                --rampCountdown;
+                rampCurrent = rampCountdown == 0 ? rampTarget : rampCurrent + rampStep;
+                readPosition = (writePosition - delaySamplesFor (rampCurrent) + lineLength) % lineLength;
+            }
+        }
+    }
+
+    renderInProgress.store (false);
+}
+
+} // namespace VantrelDSP
