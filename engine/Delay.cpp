@@ -66,6 +66,16 @@ void Delay::applyTime (float t)
         rampCountdown = -1;
         rampCurrent = rampTarget;
     }
+
+    // A time taken at once moves the read position now; without this the first
+    // time given after prepare would play at the time prepare placed it for.
+    if (rampCountdown < 1)
+        placeReadPosition();
+}
+
+void Delay::placeReadPosition() noexcept
+{
+    readPosition = (writePosition - delaySamplesFor (rampCurrent) + lineLength) % lineLength;
 }
 
 int Delay::delaySamplesFor (double seconds) const noexcept
@@ -86,8 +96,7 @@ void Delay::prepare (double newSampleRate)
     rampCountdown = -1;
     rampCurrent = rampTarget;
 
-    const int delaySamples = juce::jlimit (1, lineLength - 1, static_cast<int> (static_cast<double> (rampTarget) * sampleRate));
-    readPosition = (writePosition - delaySamples + lineLength) % lineLength;
+    placeReadPosition();
 
     updateWetFilter();
 }
@@ -153,7 +162,7 @@ void Delay::updateReadPosition()
         rampCurrent = rampCountdown == 0 ? rampTarget : rampCurrent + rampStep;
     }
 
-    readPosition = (writePosition - delaySamplesFor (rampCurrent) + lineLength) % lineLength;
+    placeReadPosition();
 }
 
 void Delay::process (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -204,7 +213,7 @@ void Delay::process (juce::AudioBuffer<float>& buffer, int numSamples)
             {
                 --rampCountdown;
                 rampCurrent = rampCountdown == 0 ? rampTarget : rampCurrent + rampStep;
-                readPosition = (writePosition - delaySamplesFor (rampCurrent) + lineLength) % lineLength;
+                placeReadPosition();
             }
         }
     }

@@ -87,6 +87,7 @@ private:
     void pickUpTime();
     void applyTime (float seconds);
     int delaySamplesFor (double seconds) const noexcept;
+    void placeReadPosition() noexcept;
     void updateWetFilter();
 
     // Glide of a time change.
