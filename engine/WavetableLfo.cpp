@@ -162,7 +162,7 @@ float WavetableLfo::getNextValue (int type)
         refillRandomTable();
 
     // 3. Position.
-    const int index = juce::jlimit (0, kTableSize - 1, static_cast<int> (p));
+    const int index = static_cast<int> (p); // 0 to 1023 after the wrap
     const float fraction = p - static_cast<float> (index);
     lastIndex = index;
     lastFraction = fraction;

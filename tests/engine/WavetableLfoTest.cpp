@@ -299,6 +299,8 @@ TEST (WavetableLfo, IncrementsBeyondTheTableNeverReadOutsideIt)
             const float v = lfo.getNextValue (type);
             ASSERT_GE (lfo.getLastIndex(), 0);
             ASSERT_LT (lfo.getLastIndex(), 1024);
+            ASSERT_GE (lfo.getLastFraction(), 0.0f);
+            ASSERT_LT (lfo.getLastFraction(), 1.0f);
             ASSERT_TRUE (std::isfinite (v));
         }
     }
