@@ -36,7 +36,7 @@ void BitCrusher::setParameter (int index, float value)
 {
     if (index == 0)
     {
-        setBits (static_cast<int> (24.0f * value));
+        setBits (static_cast<int> (kParameterBitsSpan * value));
     }
     else if (index == 1)
     {

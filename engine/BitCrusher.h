@@ -84,6 +84,8 @@ private:
     static constexpr int kDefaultBits = 16;
     static constexpr int kMinBits = 1;
     static constexpr int kMaxBits = 24;
+    // setParameter (0, value) maps 0..1 onto 0..24 bits.
+    static constexpr float kParameterBitsSpan = 24.0f;
     // Hold length in samples.
     static constexpr int kMinHold = 1;
     static constexpr int kMaxHold = 50;

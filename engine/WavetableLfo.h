@@ -120,6 +120,7 @@ private:
     const float tableSize = static_cast<float> (kTableSize);
 
     // Smoothing y = smoothNew * x + smoothPrevious * y (audio thread; prepare).
+    // The initial pair only serves until prepare computes the 100 Hz pair.
     double smoothNew = 0.9408354887;
     double smoothPrevious = 0.0591645113;
     double smoothState = 0.0;
@@ -135,7 +136,8 @@ private:
     std::atomic<float> increment { static_cast<float> (kTableSize) * 1.0f / 44100.0f };
 
     // Amount ramp, owned by the audio thread. requestedAmount is written by
-    // setAmount on any thread and picked up by the next tick.
+    // setAmount on any thread and picked up by the next tick. A new LFO glides
+    // from 0.01 to 1 over 441 ticks (10 ms at 44100 Hz).
     float amountCurrent = 0.01f;
     float amountTarget = 1.0f;
     float amountStep = (1.0f - 0.01f) / 441.0f;
