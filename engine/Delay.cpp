@@ -103,10 +103,13 @@ void Delay::prepare (double newSampleRate)
 
 void Delay::updateWetFilter()
 {
+    // Same response as the engine's biquad low-pass: bilinear transform, the
+    // cut-off held 2 Hz below half the sample rate, normalised frequency kept
+    // strictly inside 0..0.5.
     const double limit = juce::jmin (kFilterLimitHz, (sampleRate - 4.0) / 2.0);
     wetCutoff = juce::jmin (kWetCutoffHz, limit);
 
-    const double fc = juce::jlimit (0.00000004, 0.49999999, wetCutoff / sampleRate);
+    const double fc = juce::jlimit (kLowestNormalised, kHighestNormalised, wetCutoff / sampleRate);
     const double k = std::tan (juce::MathConstants<double>::pi * fc);
     const double norm = 1.0 / (1.0 + k / kWetQ + k * k);
 

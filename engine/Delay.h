@@ -100,6 +100,8 @@ private:
     static constexpr double kWetCutoffHz = 12000.0;
     static constexpr double kWetQ = 0.707;
     static constexpr double kFilterLimitHz = 22000.0;
+    static constexpr double kLowestNormalised = 0.00000004;
+    static constexpr double kHighestNormalised = 0.49999999;
     // Longest wait for a clear still running when a new one is asked for, and in the destructor.
     static constexpr int kStopTimeoutMs = 1000;
 
