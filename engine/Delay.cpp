@@ -10,7 +10,8 @@ Delay::Delay()
     : juce::Thread ("ClearFeedbackLoop"),
       line (static_cast<size_t> (kLineLength), 0.0f)
 {
-    updateWetFilter();
+    wetFilter.setType (BiquadFilter::lowPass);
+    wetFilter.setCutoff (kWetCutoffHz);
 }
 
 Delay::~Delay()
@@ -98,28 +99,8 @@ void Delay::prepare (double newSampleRate)
 
     placeReadPosition();
 
-    updateWetFilter();
-}
-
-void Delay::updateWetFilter()
-{
-    // Same response as the engine's biquad low-pass: bilinear transform, the
-    // cut-off held 2 Hz below half the sample rate, normalised frequency kept
-    // strictly inside 0..0.5.
-    const double limit = juce::jmin (kFilterLimitHz, (sampleRate - 4.0) / 2.0);
-    wetCutoff = juce::jmin (kWetCutoffHz, limit);
-
-    const double fc = juce::jlimit (kLowestNormalised, kHighestNormalised, wetCutoff / sampleRate);
-    const double k = std::tan (juce::MathConstants<double>::pi * fc);
-    const double norm = 1.0 / (1.0 + k / kWetQ + k * k);
-
-    b0 = k * k * norm;
-    b1 = 2.0 * b0;
-    b2 = b0;
-    a1 = 2.0 * (k * k - 1.0) * norm;
-    a2 = (1.0 - k / kWetQ + k * k) * norm;
-    s1 = 0.0;
-    s2 = 0.0;
+    wetFilter.prepare (sampleRate, kWetRampSeconds);
+    wetFilter.setCutoff (kWetCutoffHz);
 }
 
 void Delay::clearFeedbackLoop()
@@ -198,10 +179,8 @@ void Delay::process (juce::AudioBuffer<float>& buffer, int numSamples)
             const float d = x[i];
             const float f = delayLine[readPosition];
 
-            const double in = wet * static_cast<double> (f);
-            const double y = b0 * in + s1;
-            s1 = b1 * in + s2 - a1 * y;
-            s2 = b2 * in - a2 * y;
+            wetFilter.advanceRamps();
+            const double y = wetFilter.processSample (wet * static_cast<double> (f), 0);
 
             delayLine[writePosition] = f * fb + d;
 

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include "engine/BiquadFilter.h"
+
 #include <atomic>
 #include <vector>
 
@@ -81,27 +83,23 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     /** Cut-off of the wet low-pass at the prepared sample rate, Hz. */
-    double getWetCutoff() const noexcept { return wetCutoff; }
+    double getWetCutoff() const noexcept { return wetFilter.getCutoff(); }
 
 private:
     void pickUpTime();
     void applyTime (float seconds);
     int delaySamplesFor (double seconds) const noexcept;
     void placeReadPosition() noexcept;
-    void updateWetFilter();
 
     // Glide of a time change.
     static constexpr double kGlideSeconds = 0.6;
     // Delay time limits, seconds; parameter 0 is value * kMaxSeconds.
     static constexpr float kMinSeconds = 0.01f;
     static constexpr float kMaxSeconds = 8.0f;
-    // Wet low-pass: cut-off, Q, and the filter's own ceiling (the smaller of
-    // this and just below half the sample rate).
+    // Cut-off of the wet low-pass (the filter holds it below its own limit at low sample rates),
+    // and the length of the filter's parameter ramps.
     static constexpr double kWetCutoffHz = 12000.0;
-    static constexpr double kWetQ = 0.707;
-    static constexpr double kFilterLimitHz = 22000.0;
-    static constexpr double kLowestNormalised = 0.00000004;
-    static constexpr double kHighestNormalised = 0.49999999;
+    static constexpr double kWetRampSeconds = 0.01;
     // Longest wait for a clear still running when a new one is asked for, and in the destructor.
     static constexpr int kStopTimeoutMs = 1000;
 
@@ -138,10 +136,7 @@ private:
     std::atomic<bool> lineIsClear { true };  // audio thread and clearing thread
     juce::CriticalSection clearRequestLock;  // serialises clearFeedbackLoop callers (never the audio thread)
 
-    // Wet low-pass, transposed direct form II in double precision (audio thread; prepare).
-    double wetCutoff = kWetCutoffHz;
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double s1 = 0.0, s2 = 0.0;
+    BiquadFilter wetFilter; // audio thread; prepare
 
     JUCE_DECLARE_NON_COPYABLE (Delay)
 };
