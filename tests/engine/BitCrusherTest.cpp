@@ -248,8 +248,8 @@ TEST (BitCrusher, BitsChangeIsHeardFromTheNextBlock)
     for (int i = 0; i < 8; ++i)
         buffer.setSample (0, i, 0.1f);
     crusher.process (buffer, 8);
-    EXPECT_EQ (buffer.getSample (0, 0), 0.0f); // 2 bits: 0.1 falls on 0
-    EXPECT_EQ (buffer.getSample (0, 7), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 0), 1.0f / 3.0f); // 2 bits: 0.1 falls on the level 1/3
+    EXPECT_EQ (buffer.getSample (0, 7), 1.0f / 3.0f);
 }
 
 TEST (BitCrusher, LfoLengthensTheHoldByOneToFortySamples)
