@@ -8,9 +8,14 @@
 int main (int argc, char** argv)
 {
     // Belt and braces: even when run by hand, a test program never sees the real user's folders.
-    zapling::test::redirectUserFolders();
+    const auto scratch = zapling::test::redirectUserFolders();
 
     ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+    }
+    scratch.deleteRecursively();
+    return result;
 }
