@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/OrbelProcessor.h"
+#include "core/PluginNotifications.h"
+#include "engine/OscillatorVoice2.h"
 #include "engine/mySynth2.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,6 +51,10 @@ public:
 
     /** Quantises a StepperRate value (bars) to the nearest step rate; a tie keeps the larger rate. */
     static float quantiseStepRate (float bars) noexcept;
+
+    /** Reads the per-user settings into the settings fields (window scale, gain boost, mouse
+        handedness, custom-wave loading, help tour, skin brightness and contrast). */
+    void loadGlobalSettings();
 
     /** Stops every note: used after a transport stop, by releaseResources and by the mode switch. */
     void stopAllNotes();
@@ -108,9 +114,15 @@ public:
     std::atomic<float> stepperRateValue { 0.0f };
     int arpSteps = 8;
 
+    // The news feed; destroyed before the engine, stopping its download thread.
+    orbel::PluginNotifications notifications { JucePlugin_Name };
+
     juce::MidiKeyboardState keyboardState;
 
 private:
+    /** Gives a voice the engine values of the parameters' defaults. */
+    static void applyDefaultSound (VantrelOrbel::OscillatorVoice2& voice);
+
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "TestEnvironment.h"
+#include "core/GlobalSettings.h"
 
 int main (int argc, char** argv)
 {
@@ -14,6 +15,8 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
+        // Processors made by the tests would otherwise start a news download.
+        orbel::GlobalSettings ("Zapling", "Vantrel").setMakerInt (orbel::GlobalSettings::notificationsKey, 0, true);
         result = RUN_ALL_TESTS();
     }
     scratch.deleteRecursively();
