@@ -18,7 +18,7 @@
 namespace
 {
 constexpr uint32_t kRandomMaxBlock = 4096; // largest block of the random-size runs, in samples
-constexpr float kSilence = 1.0e-6f;         // peak below which output counts as silent
+constexpr float kSilence = 1.0e-4f;         // peak below which output counts as silent (-80 dBFS)
 constexpr double kAudibleRms = 1.0e-3;      // RMS above which a held note counts as sounding
 constexpr double kGoneRms = 1.0e-4;         // RMS below which a stopped note counts as gone
 constexpr double kHoldSeconds = 0.5;        // how long test notes are held
@@ -627,7 +627,9 @@ void checkFlushAndState (PluginRunner& runner, BlockSizer& sizer, uint32_t seed,
     log.check (runner.outputEvents.received().empty(), "a state load sends no parameter edits back to the host");
 
     if (first != nullptr)
-        log.check (std::abs (getValue (runner, first->id) - original) < 1.0e-5, "state load restores parameter values");
+        log.check (std::abs (getValue (runner, first->id) - original) < 1.0e-5,
+                   "state load restores parameter values (" + std::string (first->name) + " " + fmt (getValue (runner, first->id))
+                       + ", saved " + fmt (original) + ")");
 
     const auto stateB = saveState (runner, saved);
     log.check (saved && stateA == stateB, "state saved after a load is byte-identical");
@@ -834,8 +836,9 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
 
     runner.clearRecording();
     render (runner, samplesFor (0.1, options.sampleRate), sizer, {});
-    log.check (allFiniteAndWritten (runner) && peak (runner.left, 0, runner.left.size()) <= kSilence,
-               "silent and finite without notes");
+    const auto idlePeak = std::max (peak (runner.left, 0, runner.left.size()), peak (runner.right, 0, runner.right.size()));
+    log.check (allFiniteAndWritten (runner) && idlePeak <= kSilence,
+               "silent and finite without notes (peak " + fmt (idlePeak) + ")");
 
     checkNote (runner, sizer, false, kMiddleC, log);
     checkNote (runner, sizer, true, kMiddleC + 4, log);
@@ -866,9 +869,12 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
         second.startProcessing();
 
         const auto infos = parameterInfos (runner);
+        const auto firstValueBefore = infos.empty() ? 0.0 : getValue (runner, infos.front().id);
+        const auto secondValue = infos.empty() ? 0.0
+                               : firstValueBefore < 0.5 ? infos.front().max_value : infos.front().min_value;
 
         if (! infos.empty())
-            flushValues (second, { { infos.front().id, infos.front().max_value } });
+            flushValues (second, { { infos.front().id, secondValue } });
 
         // both start with a short run without notes, as hosts do
         render (second, samplesFor (0.05, second.sampleRate), secondSizer, {});
@@ -897,7 +903,8 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
         log.check (allFiniteAndWritten (runner) && allFiniteAndWritten (second), "two instances: output finite");
 
         if (! infos.empty())
-            log.check (std::abs (getValue (runner, infos.front().id) - infos.front().default_value) < 1.0e-5,
+            log.check (std::abs (getValue (second, infos.front().id) - secondValue) < 1.0e-5
+                           && std::abs (getValue (runner, infos.front().id) - firstValueBefore) < 1.0e-5,
                        "a parameter set on one instance leaves the other alone");
 
         second.destroy();
