@@ -25,6 +25,7 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput (kOutputBusName, juce::AudioChannelSet::stereo(), true))
 {
     transport.resetToDefault();
+    loadGlobalSettings();
 
     for (auto& s : laneSwitches)
         s = false;
@@ -42,6 +43,23 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     juce::BigInteger allNotes;
     allNotes.setRange (0, kNumMidiNotes, true);
     synth->addSound (new VantrelOrbel::OscillatorSound2 (allNotes));
+
+    notifications.refreshNotifications();
+}
+
+void ZaplingAudioProcessor::loadGlobalSettings()
+{
+    const bool standalone = wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    const auto values = globalSettings.readProcessorValues (standalone);
+    leftHandedMouse = values.leftHandedMouse;
+    windowScale = values.windowScale;
+    gainBoost = values.gainBoost;
+    updateCustomWaves = values.updateCustomWaves;
+    if (standalone)
+        midiChannel = values.midiChannel;
+    helpTourDone = values.helpTourDone;
+    brightness = values.brightness;
+    contrast = values.contrast;
 }
 
 ZaplingAudioProcessor::~ZaplingAudioProcessor()

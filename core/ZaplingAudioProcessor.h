@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OrbelProcessor.h"
+#include "core/PluginNotifications.h"
 #include "engine/mySynth2.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,6 +51,10 @@ public:
     /** Quantises a StepperRate value (bars) to the nearest step rate; a tie keeps the larger rate. */
     static float quantiseStepRate (float bars) noexcept;
 
+    /** Reads the per-user settings into the settings fields (window scale, gain boost, mouse
+        handedness, custom-wave loading, help tour, skin brightness and contrast). */
+    void loadGlobalSettings();
+
     /** Stops every note: used after a transport stop, by releaseResources and by the mode switch. */
     void stopAllNotes();
 
@@ -98,6 +103,9 @@ public:
     std::array<float, kNumSteps> glideSteps {};
     std::atomic<float> stepperRateValue { 0.0f };
     int arpSteps = 8;
+
+    // The news feed; destroyed before the engine, stopping its download thread.
+    orbel::PluginNotifications notifications { JucePlugin_Name };
 
     juce::MidiKeyboardState keyboardState;
 
