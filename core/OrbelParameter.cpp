@@ -1,5 +1,6 @@
 #include "core/OrbelParameter.h"
 
+#include "engine/OscillatorVoice2.h"
 #include "engine/WaveNumbering.h"
 
 #include <cmath>
@@ -104,6 +105,14 @@ constexpr double kSubOscTuneMidEdge = 0.2;
 constexpr std::array<int, 3> kSubOscTuneSemitones { -24, -12, 0 };
 constexpr std::array<float, 3> kSubOscTuneItemValues { 0.0f, 0.15f, 0.25f };
 
+/** Pitch Amount: 48 x - 24 semitones, so the middle is no pitch envelope. */
+constexpr float kPitchAmountSpanSemitones = 48.0f;
+constexpr float kPitchAmountLowestSemitones = -24.0f;
+/** Sub-oscillator tune values for -24, -12 and 0 semitones, by tune state. */
+constexpr std::array<float, 3> kSubOscTuneValues { 0.0f, 0.25f, 0.5f };
+constexpr int kMainOscillator = VantrelOrbel::OscillatorVoice2::kMainOscillator;
+constexpr int kSubOscillator = VantrelOrbel::OscillatorVoice2::kSubOscillator;
+
 /** Two-way switches turn on above this value. */
 constexpr float kSwitchOnAbove = 0.5f;
 
@@ -143,6 +152,19 @@ std::optional<int> divisionIndexOf (const juce::String& text)
 float valueShowingDivision (int i) noexcept
 {
     return valueShowingCount (i, kDivisionsPerUnit);
+}
+/** Calls fn for every voice of the synthesiser, from the last to the first; nothing without one.
+    Any thread: allocates nothing. */
+template <typename Fn>
+void forEachVoice (ZaplingAudioProcessor& processor, Fn&& fn)
+{
+    auto* synth = processor.synth.get();
+    if (synth == nullptr)
+        return;
+
+    for (int v = synth->getNumVoices(); --v >= 0;)
+        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (v)))
+            fn (*voice);
 }
 } // namespace
 
@@ -467,14 +489,83 @@ void Parameter::dispatch (float x)
     switch (nameIndex)
     {
         case OscWave:
-            owner.currentWaveNumber = displayWaveFor (engineWaveFor (x));
+        {
+            const int wave = engineWaveFor (x);
+            forEachVoice (owner, [wave] (auto& voice) { voice.setWaveform (wave, kMainOscillator); });
+            owner.currentWaveNumber = displayWaveFor (wave);
+            break;
+        }
+        case OscFineTune:
+            forEachVoice (owner, [x] (auto& voice) { voice.setFineTune (kMainOscillator, x); });
+            break;
+        case OscTune:
+            forEachVoice (owner, [x] (auto& voice) { voice.setTune (kMainOscillator, x); });
+            break;
+        case OscVol:
+            forEachVoice (owner, [x] (auto& voice) { voice.setOscillatorVolume (kMainOscillator, x); });
+            break;
+        case SubOscVol:
+            forEachVoice (owner, [x] (auto& voice) { voice.setOscillatorVolume (kSubOscillator, x); });
             break;
         case SubOscTune:
-            owner.subOscTuneState = subOscTuneStateFor (x);
+        {
+            const int state = subOscTuneStateFor (x);
+            owner.subOscTuneState = state;
+            const float tune = kSubOscTuneValues[(size_t) state];
+            forEachVoice (owner, [tune] (auto& voice) { voice.setTune (kSubOscillator, tune); });
+            break;
+        }
+        case Attack:
+            forEachVoice (owner, [x] (auto& voice) { voice.setAttack (x); });
+            break;
+        case Decay:
+            forEachVoice (owner, [x] (auto& voice) { voice.setDecay (x); });
+            break;
+        case Sustain:
+            forEachVoice (owner, [x] (auto& voice) { voice.setSustain (x); });
+            break;
+        case Release:
+            forEachVoice (owner, [x] (auto& voice) { voice.setRelease (x); });
+            break;
+        case PitchAttack:
+            forEachVoice (owner, [x] (auto& voice) { voice.setPitchAttack (x); });
+            break;
+        case PitchDecay:
+            forEachVoice (owner, [x] (auto& voice) { voice.setPitchDecay (x); });
+            break;
+        case PitchSustain:
+            forEachVoice (owner, [x] (auto& voice) { voice.setPitchSustain (x); });
+            break;
+        case PitchRelease:
+            forEachVoice (owner, [x] (auto& voice) { voice.setPitchRelease (x); });
+            break;
+        case PitchAmount:
+        {
+            const float semitones = kPitchAmountSpanSemitones * x + kPitchAmountLowestSemitones;
+            forEachVoice (owner, [semitones] (auto& voice) { voice.setPitchEnvelopeAmount (semitones); });
+            break;
+        }
+        case Cutoff:
+        {
+            const float hz = logInterpolate (x, kCutoffLowHz, kCutoffHighHz);
+            forEachVoice (owner, [hz] (auto& voice) { voice.setCutoff (hz); });
+            break;
+        }
+        case Resonance:
+            forEachVoice (owner, [x] (auto& voice) { voice.setResonance (x); });
+            break;
+        case FilterMode:
+        {
+            const int mode = x > kSwitchOnAbove ? 1 : 0;
+            forEachVoice (owner, [mode] (auto& voice) { voice.setFilterMode (mode); });
+            break;
+        }
+        case Glide:
+            forEachVoice (owner, [x] (auto& voice) { voice.setGlide (x); });
             break;
         case MonoPoly:
             if (owner.synth != nullptr)
-                owner.synth->setMonoMode (x < kSwitchOnAbove);
+                owner.synth->setMonoMode (x < kSwitchOnAbove); // holds the synthesiser's lock
             break;
         case DelaySync:
             if (auto* delayTime = owner.parameters[DelayTime])
@@ -501,10 +592,16 @@ void Parameter::dispatch (float x)
             break;
         }
         case LFODest:
-            owner.lfoDestination = lfoDestinationFor (x);
+        {
+            const int destination = lfoDestinationFor (x);
+            owner.lfoDestination = destination;
+            forEachVoice (owner, [destination] (auto& voice) { voice.lfoDestination = destination; });
             break;
+        }
         case LFOAmt:
             owner.lfoAmount = x;
+            // The voice has no ramp of its own; 0 also makes it drop the last LFO offset of its pitch.
+            forEachVoice (owner, [x] (auto& voice) { voice.setLfoAmount (x); });
             break;
         case StepperRate:
             owner.stepperRateValue = x;
