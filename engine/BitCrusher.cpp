@@ -128,9 +128,9 @@ void BitCrusher::process (juce::AudioBuffer<float>& buffer, int numSamples)
         float reduced[2] = { 0.0f, 0.0f };
         for (int c = 0; c < channels; ++c)
         {
-            // std::round rounds halves away from zero.
-            const double q = std::round ((static_cast<double> (data[c][i]) + 1.0) * levels);
-            reduced[c] = static_cast<float> (q) / static_cast<float> (levels) - 1.0f;
+            // n bits give 2^n levels spread over -1..1. std::round rounds halves away from zero.
+            const double q = std::round ((static_cast<double> (data[c][i]) + 1.0) * 0.5 * levels);
+            reduced[c] = static_cast<float> (2.0 * q / levels - 1.0);
         }
 
         const int hold = holdLengthForNextSegment (h, amount, wave, mode);

@@ -47,22 +47,20 @@ void fillRamp (juce::AudioBuffer<float>& buffer, float from)
 
 TEST (BitCrusher, RoundsToTheGridOfItsLevelsWithHalvesAwayFromZero)
 {
-    // q = (x + 1) * (2^bits - 1), rounded; output q / levels - 1.
-    struct Case { int bits; float x; float expected; };
+    // n bits give levels = 2^n - 1 steps over -1..1: q = (x + 1) / 2 * levels, rounded; output 2q / levels - 1.
+    struct Case { int bits; float x; double q; };
     const Case cases[] = {
-        { 2, 0.5f, 5.0f / 3.0f - 1.0f },         // q = 4.5 -> 5 (half to even would give 4)
-        { 2, -0.5f, 2.0f / 3.0f - 1.0f },        // q = 1.5 -> 2
-        { 2, -2.5f, -5.0f / 3.0f - 1.0f },       // q = -4.5 -> -5 (even: -4); outside -1..1 is not clipped
-        { 2, 1.5f, 8.0f / 3.0f - 1.0f },         // q = 7.5 -> 8
-        { 2, 0.0f, 0.0f },
-        { 2, 1.0f, 1.0f },
-        { 2, -1.0f, -1.0f },
-        { 2, 0.1f, 0.0f },                       // q = 3.3 -> 3
-        { 2, 0.2f, 4.0f / 3.0f - 1.0f },         // q = 3.6 -> 4
-        { 16, -0.5f, 32768.0f / 65535.0f - 1.0f }, // q = 32767.5 -> 32768
-        { 16, 0.5f, 98303.0f / 65535.0f - 1.0f },  // q = 98302.5 -> 98303
-        { 16, 0.25f, 81919.0f / 65535.0f - 1.0f }, // q = 81918.75 -> 81919
-        { 8, -0.75f, 64.0f / 255.0f - 1.0f },     // q = 63.75 -> 64
+        { 2, 0.5f, 2 },       // 2.25 -> 2
+        { 2, -0.5f, 1 },      // 0.75 -> 1
+        { 2, 0.0f, 2 },       // 1.5 -> 2
+        { 2, 1.0f, 3 },
+        { 2, -1.0f, 0 },
+        { 2, 2.0f, 5 },       // 4.5 -> 5 (half to even would give 4); outside -1..1 is not clipped
+        { 2, -4.0f, -5 },     // -4.5 -> -5 (even: -4)
+        { 16, -0.5f, 16384 }, // 16383.75
+        { 16, 0.5f, 49151 },  // 49151.25
+        { 16, 0.25f, 40959 }, // 40959.375
+        { 8, -0.75f, 32 },    // 31.875
     };
 
     for (const auto& c : cases)
@@ -75,11 +73,12 @@ TEST (BitCrusher, RoundsToTheGridOfItsLevelsWithHalvesAwayFromZero)
         buffer.setSample (0, 0, c.x);
         buffer.setSample (1, 0, -c.x);
         crusher.process (buffer, 1);
-        EXPECT_EQ (buffer.getSample (0, 0), c.expected) << c.bits << " bits, x " << c.x;
+        const double levels = std::pow (2.0, c.bits) - 1.0;
+        EXPECT_EQ (buffer.getSample (0, 0), static_cast<float> (2.0 * c.q / levels - 1.0)) << c.bits << " bits, x " << c.x;
     }
 }
 
-TEST (BitCrusher, TwoBitsLeaveOnlyTheGridOfThirds)
+TEST (BitCrusher, TwoBitsLeaveOnlyFourLevels)
 {
     BitCrusher crusher;
     crusher.prepare (kRate);
@@ -101,13 +100,13 @@ TEST (BitCrusher, TwoBitsLeaveOnlyTheGridOfThirds)
         for (int i = 0; i < output.getNumSamples(); ++i)
         {
             const float y = output.getSample (c, i);
-            const float k = (y + 1.0f) * 3.0f;
+            const float k = (y + 1.0f) * 1.5f;
             EXPECT_NEAR (k, std::round (k), 1.0e-5f) << "sample " << i;
-            EXPECT_LE (std::abs (y - input.getSample (c, i)), 1.0f / 6.0f + 1.0e-6f) << "sample " << i;
+            EXPECT_LE (std::abs (y - input.getSample (c, i)), 1.0f / 3.0f + 1.0e-6f) << "sample " << i;
             seen.insert (y);
         }
     }
-    EXPECT_EQ (seen.size(), 7u); // -1, -2/3, -1/3, 0, 1/3, 2/3, 1
+    EXPECT_EQ (seen.size(), 4u); // -1, -1/3, 1/3, 1
 }
 
 TEST (BitCrusher, SixteenBitsByDefaultOnlyRoundToTheFineGrid)
@@ -125,7 +124,7 @@ TEST (BitCrusher, SixteenBitsByDefaultOnlyRoundToTheFineGrid)
     crusher.process (buffer, 256);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 256; ++i)
-            EXPECT_NEAR (buffer.getSample (c, i), input.getSample (c, i), 0.5 / 65535.0 + 1.0e-7);
+            EXPECT_NEAR (buffer.getSample (c, i), input.getSample (c, i), 1.0 / 65535.0 + 1.0e-7); // half a step of 2 / 65535
     EXPECT_FALSE (buffer.hasBeenCleared());
 }
 
@@ -249,8 +248,8 @@ TEST (BitCrusher, BitsChangeIsHeardFromTheNextBlock)
     for (int i = 0; i < 8; ++i)
         buffer.setSample (0, i, 0.1f);
     crusher.process (buffer, 8);
-    EXPECT_EQ (buffer.getSample (0, 0), 0.0f); // 2 bits: 0.1 falls on 0
-    EXPECT_EQ (buffer.getSample (0, 7), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 0), 1.0f / 3.0f); // 2 bits: 0.1 falls on the level 1/3
+    EXPECT_EQ (buffer.getSample (0, 7), 1.0f / 3.0f);
 }
 
 TEST (BitCrusher, LfoLengthensTheHoldByOneToFortySamples)
