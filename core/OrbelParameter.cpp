@@ -113,6 +113,17 @@ constexpr std::array<float, 3> kSubOscTuneValues { 0.0f, 0.25f, 0.5f };
 constexpr int kMainOscillator = VantrelOrbel::OscillatorVoice2::kMainOscillator;
 constexpr int kSubOscillator = VantrelOrbel::OscillatorVoice2::kSubOscillator;
 
+/** Delay parameter slots: time (the value times 8 s), feedback, mix. */
+constexpr int kDelayTimeSlot = 0;
+constexpr int kDelayFeedbackSlot = 1;
+constexpr int kDelayMixSlot = 3;
+/** An unsynced DelayTime x asks for (1 - x) seconds: (1 - x) / 8 of the delay's 8 s range. */
+constexpr float kDelaySecondsPerTimeUnit = 0.125f;
+/** Feedback above this would let the loop build up; it is held here. */
+constexpr double kMaxDelayFeedback = 0.98;
+/** The LFO destination that reaches the bit crusher's hold LFO (sample rate). */
+constexpr int kSampleRateDestination = 3;
+
 /** Two-way switches turn on above this value. */
 constexpr float kSwitchOnAbove = 0.5f;
 
@@ -573,35 +584,62 @@ void Parameter::dispatch (float x)
             break;
         case DelayTime:
             if (isSwitchOn (DelaySync))
-                owner.delayDivision = truncate (kDivisionsPerUnit * x);
+                owner.delayDivision = truncate (kDivisionsPerUnit * x); // the block road sets the time
+            else
+                owner.delay.setParameter (kDelayTimeSlot, (1.0f - x) * kDelaySecondsPerTimeUnit);
+            break;
+        case DelayFeedback:
+            owner.delay.setParameter (kDelayFeedbackSlot, (double) x > kMaxDelayFeedback ? (float) kMaxDelayFeedback : x);
+            break;
+        case DelayWet:
+            owner.delay.setParameter (kDelayMixSlot, x);
+            break;
+        case Bits:
+            owner.bitCrusher.setBits (truncate (kBitsSteps * x + (float) kFewestBits));
+            break;
+        case SampleRate:
+            owner.bitCrusher.setDownsample (x);
             break;
         case LFOSync:
             if (auto* rate = owner.parameters[LFORate])
                 rate->setValue (rate->getValue());
             break;
         case LFORate:
+        {
+            const float hz = logInterpolate (x, kLfoLowHz, owner.lfoRangeExtended ? kLfoExtendedHighHz : kLfoHighHz);
             owner.lfoRateValue = x;
+            if (! isSwitchOn (LFOSync)) // synced: the block road sets the rate from the tempo
+            {
+                owner.globalLfo.setRate (hz);
+                owner.bitCrusher.setLfoRate (hz);
+            }
             owner.restartArmed = true;
             owner.restartState = 0;
             break;
+        }
         case LFOWave:
         {
             const auto [shape, listIndex] = lfoShapeAndIndexFor (x);
             owner.lfoShape = shape;
             owner.lfoWaveIndex = listIndex;
+            owner.bitCrusher.setLfoWave (shape);
             break;
         }
         case LFODest:
         {
             const int destination = lfoDestinationFor (x);
             owner.lfoDestination = destination;
+            owner.bitCrusher.setLfoAmount (destination == kSampleRateDestination ? owner.lfoAmount : 0.0f);
             forEachVoice (owner, [destination] (auto& voice) { voice.lfoDestination = destination; });
             break;
         }
         case LFOAmt:
             owner.lfoAmount = x;
+            owner.bitCrusher.setLfoAmount (owner.lfoDestination == kSampleRateDestination ? x : 0.0f);
             // The voice has no ramp of its own; 0 also makes it drop the last LFO offset of its pitch.
             forEachVoice (owner, [x] (auto& voice) { voice.setLfoAmount (x); });
+            if (owner.globalLfo.getAmountTarget() != x)
+                owner.globalLfo.setAmount (x); // the LFO ramps to the new amount
             break;
         case StepperRate:
             owner.stepperRateValue = x;

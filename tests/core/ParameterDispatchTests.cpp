@@ -152,6 +152,99 @@ TEST_F (DispatchFixture, VoiceParametersReachEveryVoiceThroughTheirSetter)
     }
 }
 
+TEST_F (DispatchFixture, DelayAndBitCrusherTakeTheirValues)
+{
+    auto& delay = processor->delay;
+    auto& crusher = processor->bitCrusher;
+
+    struct Case
+    {
+        int index;
+        float x;
+        std::function<float()> read;
+        float expected;
+    };
+    const std::vector<Case> cases {
+        { Parameter::DelayFeedback, 1.0f, [&] { return delay.getFeedback(); }, 0.98f },
+        { Parameter::DelayFeedback, 0.99f, [&] { return delay.getFeedback(); }, 0.98f },
+        { Parameter::DelayFeedback, 0.98f, [&] { return delay.getFeedback(); }, 0.98f }, // just above 0.98 in double
+        { Parameter::DelayFeedback, 0.5f, [&] { return delay.getFeedback(); }, 0.5f },
+        { Parameter::DelayWet, 0.3f, [&] { return delay.getMix(); }, 0.3f },
+        { Parameter::DelayTime, 0.0f, [&] { return delay.getTime(); }, 1.0f },    // seconds
+        { Parameter::DelayTime, 0.5f, [&] { return delay.getTime(); }, 0.5f },
+        { Parameter::DelayTime, 1.0f, [&] { return delay.getTime(); }, 0.01f },   // the delay's shortest
+        { Parameter::Bits, 0.0f, [&] { return (float) crusher.getBits(); }, 2.0f },
+        { Parameter::Bits, 0.5f, [&] { return (float) crusher.getBits(); }, 9.0f },
+        { Parameter::Bits, 1.0f, [&] { return (float) crusher.getBits(); }, 16.0f },
+        { Parameter::SampleRate, 0.0f, [&] { return crusher.getHoldFactor(); }, 1.0f },
+        { Parameter::SampleRate, 1.0f, [&] { return crusher.getHoldFactor(); }, 50.0f },
+        { Parameter::LFOWave, 0.99f, [&] { return (float) crusher.getLfoWave(); }, 7.0f },
+        { Parameter::LFOWave, 0.65f, [&] { return (float) crusher.getLfoWave(); }, 3.0f },
+    };
+
+    param (Parameter::DelaySync).setValue (0.0f);
+    for (const auto& c : cases)
+    {
+        param (c.index).setValue (c.x);
+        EXPECT_FLOAT_EQ (c.read(), c.expected) << Parameter::nameForIndex (c.index) << " " << c.x;
+    }
+
+    // Synced, the delay time is left to the block road.
+    param (Parameter::DelayTime).setValue (0.5f);
+    param (Parameter::DelaySync).setValue (1.0f);
+    param (Parameter::DelayTime).setValue (0.9f);
+    EXPECT_FLOAT_EQ (delay.getTime(), 0.5f);
+    EXPECT_EQ (processor->delayDivision.load(), 9);
+}
+
+TEST_F (DispatchFixture, LfoRateAmountAndDestinationReachTheLfoAndTheBitCrusher)
+{
+    auto& lfo = processor->globalLfo;
+    auto& crusher = processor->bitCrusher;
+    auto& rate = param (Parameter::LFORate);
+
+    struct RateCase
+    {
+        float x;
+        bool extended;
+        float hz;
+    };
+    for (const auto& c : std::vector<RateCase> { { 0.0f, false, 0.01f }, { 1.0f, false, 50.0f }, { 0.5f, false, 0.70710677f },
+                                                 { 1.0f, true, 2000.0f }, { 0.5f, true, 4.472136f } })
+    {
+        processor->lfoRangeExtended = c.extended;
+        rate.setValue (c.x);
+        EXPECT_NEAR (lfo.getRate(), c.hz, c.hz * 1e-5f) << c.x;
+        EXPECT_NEAR (crusher.getLfoRate(), c.hz, c.hz * 1e-5f) << c.x;
+    }
+
+    // Synced, the rate is left to the block road; switching sync on re-applies LFORate.
+    rate.setValue (0.0f);
+    param (Parameter::LFOSync).setValue (1.0f);
+    rate.setValue (0.8f);
+    EXPECT_NEAR (lfo.getRate(), 0.01f, 1e-7f);
+    EXPECT_EQ (processor->lfoRateValue.load(), 0.8f);
+
+    // The bit crusher's LFO moves the sample rate only while the LFO's destination is sample rate.
+    struct AmountCase
+    {
+        int index;
+        float x;
+        float crusherAmount;
+    };
+    const std::vector<AmountCase> amountCases {
+        { Parameter::LFODest, 0.0f, 0.0f },   { Parameter::LFOAmt, 0.7f, 0.0f }, { Parameter::LFODest, 0.35f, 0.7f },
+        { Parameter::LFOAmt, 0.4f, 0.4f },    { Parameter::LFODest, 0.25f, 0.0f }, { Parameter::LFOAmt, 0.6f, 0.0f },
+        { Parameter::LFODest, 1.0f, 0.6f },   { Parameter::LFOAmt, 0.0f, 0.0f },
+    };
+    for (const auto& c : amountCases)
+    {
+        param (c.index).setValue (c.x);
+        EXPECT_EQ (crusher.getLfoAmount(), c.crusherAmount) << Parameter::nameForIndex (c.index) << " " << c.x;
+        EXPECT_EQ (lfo.getAmountTarget(), processor->lfoAmount);
+    }
+}
+
 TEST_F (DispatchFixture, ListBoxBandsOfSubOscTuneLfoWaveAndLfoDestination)
 {
     auto& tune = param (Parameter::SubOscTune);
