@@ -164,6 +164,7 @@ float valueShowingDivision (int i) noexcept
 {
     return valueShowingCount (i, kDivisionsPerUnit);
 }
+
 /** Calls fn for every voice of the synthesiser, from the last to the first; nothing without one.
     Any thread: allocates nothing. */
 template <typename Fn>
