@@ -653,6 +653,11 @@ void checkFlushAndState (PluginRunner& runner, BlockSizer& sizer, uint32_t seed,
     log.check (loadState (runner, stateA), "state loads again after random bytes");
     const auto stateC = saveState (runner, saved);
     log.check (stateA == stateC, "state round trip after random bytes is byte-identical");
+
+    // whatever the loads did, the checks that follow start from the values found here
+    if (first != nullptr)
+        flushValues (runner, { { first->id, original } });
+
     runner.startProcessing();
 }
 
@@ -870,8 +875,11 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
 
         const auto infos = parameterInfos (runner);
         const auto firstValueBefore = infos.empty() ? 0.0 : getValue (runner, infos.front().id);
+        // a small step, so that the second instance still sounds like an instrument
+        const auto step = 0.02 * (infos.empty() ? 1.0 : infos.front().max_value - infos.front().min_value);
         const auto secondValue = infos.empty() ? 0.0
-                               : firstValueBefore < 0.5 ? infos.front().max_value : infos.front().min_value;
+                               : firstValueBefore + step <= infos.front().max_value ? firstValueBefore + step
+                                                                                  : firstValueBefore - step;
 
         if (! infos.empty())
             flushValues (second, { { infos.front().id, secondValue } });
