@@ -849,7 +849,6 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
     checkNote (runner, sizer, true, kMiddleC + 4, log);
     checkParameterEvents (runner, sizer, log);
     checkNoAllocations (runner, sizer, log);
-    checkFlushAndState (runner, sizer, options.seed, log);
     checkReset (runner, sizer, log);
     checkTransportFuzz (runner, sizer, options.seed, log);
     checkLongBlock (runner, sizer, log);
@@ -963,4 +962,28 @@ void runTransportStopChecks (const clap_plugin_factory_t* factory, const HostOpt
 
         log.check (allFiniteAndWritten (runner), "output finite around the transport stop");
     }
+}
+
+void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
+{
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+
+    if (descriptor == nullptr)
+        return;
+
+    PluginRunner runner;
+    std::string error;
+
+    if (! log.check (runner.create (factory, descriptor->id, error), "plug-in created " + error))
+        return;
+
+    if (! log.check (runner.params != nullptr, "params extension offered"))
+        return;
+
+    BlockSizer sizer (options.blockSize, options.seed);
+    log.check (runner.activate (options.sampleRate, sizer.maxFrames()), "activate");
+    runner.startProcessing();
+    render (runner, samplesFor (0.05, options.sampleRate), sizer, { clapNote (0, true, kMiddleC) });
+    checkFlushAndState (runner, sizer, options.seed, log);
+    runner.destroy();
 }

@@ -29,9 +29,13 @@ private:
     int failed = 0;
 };
 
-/** Identity, ports, parameters, notes in both dialects, parameter events, flush, state,
+/** Identity, ports, parameters, notes in both dialects, parameter events, allocations,
     reset, transport, long blocks, re-activation and two instances. */
 void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
+
+/** params.flush while not processing; state save, load and save again byte-identical, empty
+    and random states, and no parameter edits sent back by a load. */
+void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
 
 /** A held note is stopped when the host transport stops (and keeps sounding while it plays). */
 void runTransportStopChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
