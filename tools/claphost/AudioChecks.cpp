@@ -292,7 +292,9 @@ bool loadState (const PluginRunner& runner, const std::vector<uint8_t>& bytes)
         auto& r = *static_cast<Reader*> (s->ctx);
         // hand out at most 777 bytes per call, to exercise partial reads
         const auto n = std::min<uint64_t> ({ size, 777, r.data->size() - r.position });
-        std::memcpy (buffer, r.data->data() + r.position, n);
+        if (n > 0)
+            std::memcpy (buffer, r.data->data() + r.position, n);
+
         r.position += n;
         return static_cast<int64_t> (n);
     };

@@ -69,6 +69,13 @@ bool ClapModule::unload (std::string& error)
     if (handle == nullptr)
         return true;
 
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer reports at exit and cannot name the code of a module closed before then:
+    // keep it mapped so that its reports (and their suppressions) still work
+    handle = nullptr;
+    return true;
+#endif
+
     const auto result = dlclose (handle);
     handle = nullptr;
 
