@@ -1,0 +1,27 @@
+# JUCE's VST2 code includes <pluginterfaces/vst2.x/aeffect.h> and aeffectx.h. Debian ships clean-room
+# headers under pluginterfaces/fst; this writes a small header folder in the build tree that forwards
+# those names to them. The speaker array of the speaker arrangement is given its 8-entry layout
+# (offsets unchanged), because JUCE's host side allocates the struct with 8 entries.
+set(ZAPLING_FST_DIR "/usr/include/pluginterfaces/fst" CACHE PATH "Folder of Debian's fst headers")
+if(NOT EXISTS "${ZAPLING_FST_DIR}/fst.h")
+    message(FATAL_ERROR "fst.h not found in ${ZAPLING_FST_DIR}: install fst-dev")
+endif()
+
+set(ZAPLING_VST2_SDK "${CMAKE_BINARY_DIR}/vst2sdk")
+file(READ "${ZAPLING_FST_DIR}/fst.h" zapling_fst_text)
+string(REPLACE "t_fstSpeakerProperties speakers[];" "t_fstSpeakerProperties speakers[8];"
+       zapling_fst_text "${zapling_fst_text}")
+file(WRITE "${ZAPLING_VST2_SDK}/pluginterfaces/vst2.x/fst.h" "${zapling_fst_text}")
+foreach(name aeffect.h aeffectx.h)
+    file(WRITE "${ZAPLING_VST2_SDK}/pluginterfaces/vst2.x/${name}"
+"#pragma once
+#ifndef FST_DONT_DEPRECATE_UNKNOWN
+ #define FST_DONT_DEPRECATE_UNKNOWN 1
+#endif
+#ifndef FST2VST
+ #define FST2VST 1
+#endif
+#include \"fst.h\"
+")
+endforeach()
+juce_set_vst2_sdk_path("${ZAPLING_VST2_SDK}")

@@ -1,0 +1,328 @@
+#include "core/ZaplingAudioProcessor.h"
+
+#include "engine/BufferRoutines.h"
+#include "engine/OscillatorSound2.h"
+#include "engine/OscillatorVoice2.h"
+
+#include <cmath>
+
+namespace
+{
+/** Name of the one output bus. */
+constexpr const char* kOutputBusName = "Output";
+constexpr int kNumMidiNotes = 128;
+
+/** The lane value that the sequencer panel shows for a sample-rate step, and its engine form. */
+constexpr float sampleRateStepValueFor (int shown) noexcept { return (float) (shown - 1) / 49.0f; }
+
+double sanitiseTempo (double bpm) noexcept
+{
+    return (std::isfinite (bpm) && bpm > 0.0) ? bpm : ZaplingAudioProcessor::kDefaultTempo;
+}
+} // namespace
+
+ZaplingAudioProcessor::ZaplingAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput (kOutputBusName, juce::AudioChannelSet::stereo(), true))
+{
+    transport.resetToDefault();
+
+    for (auto& s : laneSwitches)
+        s = false;
+    for (int i = 0; i < kNumSteps; ++i)
+    {
+        volumeSteps[(size_t) i] = 100.0f;
+        cutoffSteps[(size_t) i] = 100.0f;
+        sampleRateStepValues[(size_t) i] = sampleRateStepValueFor (0);
+    }
+
+    synth = std::make_unique<VantrelOrbel::mySynth2>();
+    for (int i = 0; i < kNumVoices; ++i)
+        synth->addVoice (new VantrelOrbel::OscillatorVoice2());
+
+    juce::BigInteger allNotes;
+    allNotes.setRange (0, kNumMidiNotes, true);
+    synth->addSound (new VantrelOrbel::OscillatorSound2 (allNotes));
+}
+
+ZaplingAudioProcessor::~ZaplingAudioProcessor()
+{
+    synth.reset();
+}
+
+bool ZaplingAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.outputBuses.isEmpty())
+        return false;
+
+    const int outs = layouts.outputBuses.getReference (0).size();
+    const bool noInput = layouts.inputBuses.isEmpty() || layouts.inputBuses.getReference (0).size() == 0;
+    return (outs == 1 || outs == 2) && noInput;
+}
+
+juce::AudioProcessorEditor* ZaplingAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock sl (getCallbackLock());
+    juce::XmlElement state ("Zapling_SETTINGS");
+    copyXmlToBinary (state, destData);
+}
+
+void ZaplingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock sl (getCallbackLock());
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    juce::ignoreUnused (xml);
+}
+
+//==============================================================================
+void ZaplingAudioProcessor::ensureWorkBuffers (int numSamples)
+{
+    const int length = 2 * juce::jmax (1, numSamples);
+
+    if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != length)
+        workBuffer.setSize (2, length, false, false, false);
+    if (lfoBuffer.getNumChannels() != 1 || lfoBuffer.getNumSamples() != length)
+        lfoBuffer.setSize (1, length, false, false, false);
+
+    workBuffer.clear();
+    lfoBuffer.clear();
+}
+
+void ZaplingAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    blockSize = maximumBlockSize > 0 ? maximumBlockSize : 256;
+
+    if (workBuffer.getNumSamples() < blockSize)
+        ensureWorkBuffers (blockSize);
+
+    synth->setCurrentPlaybackSampleRate (sampleRate);
+}
+
+void ZaplingAudioProcessor::releaseResources()
+{
+    stopAllNotes();
+}
+
+void ZaplingAudioProcessor::stopAllNotes()
+{
+    if (synth != nullptr)
+        synth->stopAllNotesForModeSwitch();
+}
+
+float ZaplingAudioProcessor::quantiseStepRate (float bars) noexcept
+{
+    float best = kStepRates[0];
+    float bestDistance = std::abs (bars - best);
+
+    for (size_t i = 1; i < kStepRates.size(); ++i)
+    {
+        const float distance = std::abs (bars - kStepRates[i]);
+        if (distance < bestDistance)
+        {
+            best = kStepRates[i];
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// Audio thread.
+void ZaplingAudioProcessor::readTransport (double& tempo, int& numerator, int& denominator, bool& playing)
+{
+    tempo = kDefaultTempo;
+    numerator = 4;
+    denominator = 4;
+    playing = false;
+
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+    if (! position.hasValue())
+        return;
+
+    if (auto bpm = position->getBpm())
+        tempo = sanitiseTempo (*bpm);
+    if (auto sig = position->getTimeSignature())
+    {
+        numerator = sig->numerator;
+        denominator = sig->denominator > 0 ? sig->denominator : 4;
+    }
+    playing = position->getIsPlaying();
+
+    // Second read: the transport record, reset and refilled with whatever the host gives.
+    juce::AudioPlayHead::CurrentPositionInfo info;
+    info.resetToDefault();
+    if (auto sig = position->getTimeSignature())
+    {
+        info.timeSigNumerator = sig->numerator;
+        info.timeSigDenominator = sig->denominator;
+    }
+    if (auto loop = position->getLoopPoints())
+    {
+        info.ppqLoopStart = loop->ppqStart;
+        info.ppqLoopEnd = loop->ppqEnd;
+    }
+    if (auto rate = position->getFrameRate())
+        info.frameRate = *rate;
+    if (auto samples = position->getTimeInSamples())
+        info.timeInSamples = *samples;
+    if (auto seconds = position->getTimeInSeconds())
+        info.timeInSeconds = *seconds;
+    if (auto origin = position->getEditOriginTime())
+        info.editOriginTime = *origin;
+    if (auto ppq = position->getPpqPosition())
+        info.ppqPosition = *ppq;
+    if (auto bar = position->getPpqPositionOfLastBarStart())
+        info.ppqPositionOfLastBarStart = *bar;
+    info.bpm = tempo;
+    info.isPlaying = position->getIsPlaying();
+    info.isRecording = position->getIsRecording();
+    info.isLooping = position->getIsLooping();
+    transport = info;
+    transportPlaying = transport.isPlaying;
+    transportRecording = transport.isRecording;
+}
+
+// Audio thread: works out where the next bar line falls after a transport start, so that
+// tempo-synced LFOs restart on it.
+void ZaplingAudioProcessor::alignToBar (double tempo, int numerator, int denominator)
+{
+    if (startPending)
+    {
+        restartArmed = true;
+        restartState = 3;
+        startPending = false;
+    }
+    else if (! restartArmed)
+    {
+        return;
+    }
+
+    const double ppq = transport.ppqPosition;
+    if (stopPpq < kNoStopPpq)
+        stopPpq = (double) (int) ppq - 1.0;
+
+    const int beats = juce::jmax (1, numerator * 4 / juce::jmax (1, denominator));
+    const double samplesPerQuarter = 60.0 / tempo * sampleRate.load();
+
+    if (transport.isLooping)
+    {
+        double n = 0.0;
+        if (transport.ppqLoopStart > ppq)
+            n = transport.ppqLoopStart - ppq;
+        else if (ppq != transport.ppqLoopStart)
+            n = beats * ((int) ppq / beats + 1) - ppq;
+        restartOffset = juce::jmax (0.0, samplesPerQuarter * n);
+    }
+    else
+    {
+        const double bar = (double) (beats * ((int) ppq / beats));
+        const double n = (bar == stopPpq) ? stopPpq - ppq : bar + beats - ppq;
+        restartOffset = samplesPerQuarter * n;
+        if (restartOffset < 0.0 || restartOffset >= samplesPerQuarter * beats)
+            restartOffset = 0.0;
+    }
+
+    restartArmed = false;
+}
+
+// Audio thread.
+void ZaplingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    const int outs = getTotalNumOutputChannels();
+
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    double tempo;
+    int numerator, denominator;
+    bool playing;
+    readTransport (tempo, numerator, denominator, playing);
+
+    if (playing)
+        alignToBar (tempo, numerator, denominator);
+
+    if (restartState.load() != -1)
+    {
+        restartState = -1;
+        restartOffset = 0.0;
+    }
+
+    if (! transportPlaying)
+    {
+        startPending = true;
+        stopPpq = transport.ppqPosition;
+    }
+
+    if (! bypassed.load())
+    {
+        if (workBuffer.getNumSamples() < n)
+            ensureWorkBuffers (n);
+
+        if (outs == 2 && buffer.getNumChannels() >= 2)
+        {
+            renderBlock (buffer, midi, n);
+        }
+        else if (outs == 1 && buffer.getNumChannels() >= 1)
+        {
+            if (buffer.hasBeenCleared())
+            {
+                workBuffer.clear (0, 0, n);
+                workBuffer.clear (1, 0, n);
+            }
+            else
+            {
+                workBuffer.copyFrom (0, 0, buffer, 0, 0, n);
+                workBuffer.copyFrom (1, 0, buffer, 0, 0, n);
+            }
+            renderBlock (workBuffer, midi, n);
+            VantrelDSP::copyFirstChannel (buffer, workBuffer, n);
+        }
+    }
+
+    midi.clear();
+}
+
+// Audio thread.
+void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int n)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    target.setNotClear();
+
+    if (synth != nullptr)
+        synth->renderNextBlock (target, midi, 0, n);
+
+    const int boost = gainBoost.load();
+    if (boost > 0 && boost < (int) kGainBoostFactors.size())
+        for (int ch = 0; ch < 2; ++ch)
+            target.applyGain (ch, 0, n, kGainBoostFactors[(size_t) boost]);
+
+    // Dual mono: channel 1 carries channel 0's signal.
+    target.copyFrom (1, 0, target, 0, 0, n);
+
+    if (transportPlaying)
+    {
+        stopNotesDone = false;
+    }
+    else if (! stopNotesDone && synth != nullptr)
+    {
+        stopAllNotes();
+        stopNotesDone = true;
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZaplingAudioProcessor();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/OrbelProcessor.h"
+#include "engine/mySynth2.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** The plug-in's processor: owns the engine and everything of the core, and runs the block road. */
+class ZaplingAudioProcessor : public OrbelProcessor,
+                              public juce::ChangeBroadcaster,
+                              public juce::ActionBroadcaster
+{
+public:
+    static constexpr int kNumVoices = 64;
+    static constexpr int kNumSteps = 8;
+    static constexpr int kNumLanes = 7;
+    enum Lane { pitchLane, volumeLane, cutoffLane, resonanceLane, waveformLane, sampleRateLane, glideLane };
+
+    /** Output boost factors for `gainBoost` 0..4: 0, +3, +6, +9 and +12 dB. */
+    static constexpr std::array<float, 5> kGainBoostFactors { 1.0f, 1.412538f, 1.995262f, 2.818383f, 3.981072f };
+    /** Step rates in bars, in the order they are tried when quantising StepperRate. */
+    static constexpr std::array<float, 11> kStepRates { 1.0f, 1.0f / 2, 1.0f / 3, 1.0f / 4, 1.0f / 6, 1.0f / 8,
+                                                        1.0f / 12, 1.0f / 16, 1.0f / 24, 1.0f / 32, 1.0f / 48 };
+    /** Synced delay time factors (stored single-precision values, not exact thirds) and LFO divisors. */
+    static constexpr std::array<float, 11> kDelayFactors { 8.0f, 4.0f, 2.6666f, 2.0f, 1.3333f, 1.0f,
+                                                           0.6666f, 0.5f, 0.3333f, 0.25f, 0.1666f };
+    static constexpr std::array<int, 11> kLfoDivisors { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48 };
+    /** Host tempo used when the host gives none, or one that is not a positive finite number. */
+    static constexpr double kDefaultTempo = 120.0;
+    /** `stopPpq` below this means "not seen stopped". */
+    static constexpr double kNoStopPpq = -4242.0;
+
+    ZaplingAudioProcessor();
+    ~ZaplingAudioProcessor() override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    /** Quantises a StepperRate value (bars) to the nearest step rate; a tie keeps the larger rate. */
+    static float quantiseStepRate (float bars) noexcept;
+
+    /** Stops every note: used after a transport stop, by releaseResources and by the mode switch. */
+    void stopAllNotes();
+
+    // ---- engine -------------------------------------------------------------------------------
+    std::unique_ptr<VantrelOrbel::mySynth2> synth;
+    juce::AudioBuffer<float> lfoBuffer;
+    juce::AudioPlayHead::CurrentPositionInfo transport;
+
+    // ---- transport sync state (audio thread, and the LFORate parameter) -------------------------
+    bool transportPlaying = false;
+    bool transportRecording = false;
+    double stopPpq = -424242.0;
+    std::atomic<bool> restartArmed { true };
+    std::atomic<int> restartState { 0 };
+    double restartOffset = 0.0;
+    bool startPending = true;
+    bool stopNotesDone = false;
+
+    // ---- settings fields shared with the editor and the state document --------------------------
+    // Fields read on the audio thread are atomics written whole by the message thread.
+    bool helpTourDone = false;
+    int currentWaveNumber = 0;
+    std::atomic<int> lfoShape { 0 };
+    int lfoWaveIndex = 0;
+    int lfoDestination = 0;
+    float lfoAmount = 0.0f;
+    std::atomic<float> lfoRateValue { 0.0f };
+    int subOscTuneState = 0;
+    std::atomic<int> delayDivision { 5 };
+    bool envelopeTarget = false;
+    bool updateCustomWaves = true;
+    bool velocityOn = true;
+    int velocityCurve = 0;
+    std::atomic<int> gainBoost { 0 };
+    bool lfoRangeExtended = false;
+    int pitchBendUp = 2;
+    int pitchBendDown = 2;
+    std::array<std::atomic<bool>, kNumLanes> laneSwitches {};
+    std::array<int, kNumSteps> pitchSteps {};
+    std::array<float, kNumSteps> volumeSteps {};
+    std::array<float, kNumSteps> cutoffSteps {};
+    std::array<float, kNumSteps> resonanceSteps {};
+    std::array<int, kNumSteps> waveformSteps {};
+    std::array<int, kNumSteps> sampleRateSteps {};
+    std::array<std::atomic<float>, kNumSteps> sampleRateStepValues {};
+    std::array<float, kNumSteps> glideSteps {};
+    std::atomic<float> stepperRateValue { 0.0f };
+    int arpSteps = 8;
+
+    juce::MidiKeyboardState keyboardState;
+
+private:
+    void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
+    void ensureWorkBuffers (int numSamples);
+    void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);
+    void alignToBar (double tempo, int numerator, int denominator);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaplingAudioProcessor)
+};
