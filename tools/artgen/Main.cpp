@@ -4,12 +4,14 @@
 //   artgen [--glyphs FILE] --compare RESOURCES SCRATCH   write into SCRATCH, compare bytes with RESOURCES
 //   artgen [--glyphs FILE] --contact-sheet OUT.png [--svg-dir DIR]
 //   artgen --check-svg DIR                               check the vector drawings of DIR
+//   artgen [--glyphs FILE] --check-font FONT.ttf         check the pixel font against the glyph table
 //
 // The output depends only on this code, the glyph table and the framework: no time stamps,
 // no random seeds, so two runs write the same bytes.
 
 #include "ArtCatalogue.h"
 #include "ContactSheet.h"
+#include "FontCheck.h"
 #include "PixelFont.h"
 #include "SvgCheck.h"
 
@@ -24,7 +26,8 @@ int usage()
     std::cerr << "usage: artgen [--glyphs FILE] [--only NAME] OUTDIR\n"
                  "       artgen [--glyphs FILE] --compare RESOURCES SCRATCH\n"
                  "       artgen [--glyphs FILE] --contact-sheet OUT.png [--svg-dir DIR]\n"
-                 "       artgen --check-svg DIR\n";
+                 "       artgen --check-svg DIR\n"
+                 "       artgen [--glyphs FILE] --check-font FONT.ttf\n";
     return 2;
 }
 
@@ -116,7 +119,17 @@ int main (int argc, char* argv[])
     const auto glyphs = cwd.getChildFile (takeOption ("--glyphs", sourceRoot.getChildFile ("tools/pixelfont/glyphs.txt").getFullPathName()));
     const auto only = takeOption ("--only", {});
     const auto sheet = takeOption ("--contact-sheet", {});
+    const auto fontToCheck = takeOption ("--check-font", {});
     const auto svgDir = cwd.getChildFile (takeOption ("--svg-dir", sourceRoot.getChildFile ("resources").getFullPathName()));
+
+    if (fontToCheck.isNotEmpty())
+    {
+        const auto problems = FontCheck::check (cwd.getChildFile (fontToCheck), glyphs);
+        for (const auto& problem : problems)
+            std::cerr << problem << "\n";
+        std::cout << (problems.isEmpty() ? "the pixel font matches its glyph table\n" : "the pixel font has problems\n");
+        return problems.isEmpty() ? 0 : 1;
+    }
 
     PixelFont font;
     juce::String error;

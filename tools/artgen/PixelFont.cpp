@@ -59,6 +59,36 @@ const PixelFont::Glyph* PixelFont::find (juce::juce_wchar c) const
     return it == glyphs.end() ? nullptr : &it->second;
 }
 
+int PixelFont::advance (juce::juce_wchar c) const
+{
+    const auto* glyph = find (c);
+    return glyph == nullptr ? 0 : glyph->width + 1;
+}
+
+juce::Rectangle<int> PixelFont::litBounds (juce::juce_wchar c) const
+{
+    const auto* glyph = find (c);
+    if (glyph == nullptr)
+        return {};
+
+    juce::Rectangle<int> box;
+    for (int r = 0; r < rowsPerGlyph; ++r)
+        for (int col = 0; col < glyph->width; ++col)
+            if (glyph->rows[(size_t) r][col] == '#')
+            {
+                const juce::Rectangle<int> pixel (col, r + 1, 1, 1);
+                box = box.isEmpty() ? pixel : box.getUnion (pixel);
+            }
+    return box;
+}
+
+bool PixelFont::isLit (juce::juce_wchar c, int column, int row) const
+{
+    const auto* glyph = find (c);
+    return glyph != nullptr && row >= 0 && row < rowsPerGlyph && column >= 0 && column < glyph->width
+           && glyph->rows[(size_t) row][column] == '#';
+}
+
 int PixelFont::textWidth (const juce::String& text) const
 {
     int width = 0;

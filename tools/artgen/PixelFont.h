@@ -20,6 +20,16 @@ public:
     // Width of a text in font pixels (advances summed, without the spacing after the last glyph).
     int textWidth (const juce::String& text) const;
 
+    // Advance of one character in font pixels (its width plus one column of spacing).
+    int advance (juce::juce_wchar c) const;
+
+    // Bounding box of a character's lit pixels, in font pixels, with the top of the font box
+    // (one row above the caps) at y = 0 and the pen at x = 0.
+    juce::Rectangle<int> litBounds (juce::juce_wchar c) const;
+
+    // True when the glyph lights pixel (column, row); rows count from the top of the caps.
+    bool isLit (juce::juce_wchar c, int column, int row) const;
+
     // Draws the text with its cap top at (x, y); one font pixel is `pixel` image pixels.
     void drawText (juce::Graphics& g, const juce::String& text, float x, float y, float pixel) const;
 
