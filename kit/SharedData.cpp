@@ -125,6 +125,7 @@ void SharedData::swapIntoSlots (Images& images)
 
 void SharedData::loadSkinImages()
 {
+    const std::lock_guard<std::mutex> passGuard (passMutex);
     Images fresh;
     decodeAll (fresh);
     swapIntoSlots (fresh);

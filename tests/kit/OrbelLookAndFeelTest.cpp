@@ -1,9 +1,10 @@
 #include "kit/OrbelLookAndFeel.h"
 #include "kit/mLookAndFeel.h"
 
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -12,13 +13,8 @@ namespace
 class LookAndFeelTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static const juce::TemporaryFile home ("zapling-kit-home");
-        home.getFile().createDirectory();
-        setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_DATA_HOME", home.getFile().getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-    }
+    // Nothing here should touch the user's files; make sure of it.
+    static void SetUpTestSuite() { zapling::test::redirectUserFolders(); }
 
     juce::ScopedJuceInitialiser_GUI gui;
     orbel::OrbelLookAndFeel plain;

@@ -1,5 +1,7 @@
 #include "kit/SharedData.h"
 
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -133,14 +136,8 @@ juce::Image randomImage (juce::Image::PixelFormat format, int w, int h, unsigned
 class SharedDataTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Nothing here should touch the user's files; make sure of it.
-        static const juce::TemporaryFile home ("zapling-kit-home");
-        home.getFile().createDirectory();
-        setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_DATA_HOME", home.getFile().getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-    }
+    // Nothing here should touch the user's files; make sure of it.
+    static void SetUpTestSuite() { zapling::test::redirectUserFolders(); }
 
     juce::ScopedJuceInitialiser_GUI gui;
 };
