@@ -1,0 +1,415 @@
+#include "engine/BiquadFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSqrt2 = 1.41421356237309504880;
+
+// prepare and reset start the direct setters' change tests from these values.
+constexpr double kFrequencyCacheAfterReset = 0.01;
+constexpr double kQCacheAfterReset = 0.1;
+
+// initialise: a stand-alone set-up at a fixed rate, ramps of 0.01 s (441 samples).
+constexpr double kInitialiseSampleRate = 44100.0;
+constexpr int kInitialiseRampLength = 441;
+constexpr double kInitialiseMinimumFrequency = 0.000004; // normalised
+constexpr double kInitialiseGainStart = 0.01;            // dB
+
+// std::clamp hands NaN through; this lands it on the lower bound so that the memory is never
+// poisoned for good.
+double clampWithoutNan (double x, double low, double high) noexcept
+{
+    return x >= low ? std::min (x, high) : low;
+}
+} // namespace
+
+//==============================================================================
+bool BiquadFilter::Ramp::setTarget (double newTarget) noexcept
+{
+    if (newTarget == target)
+        return false;
+
+    target = newTarget;
+    countdown = length;
+
+    if (length >= 1)
+    {
+        step = (target - current) / length;
+        return false;
+    }
+
+    current = target;
+    return true;
+}
+
+double BiquadFilter::Ramp::advance() noexcept
+{
+    if (countdown > 0)
+    {
+        --countdown;
+        current = countdown == 0 ? target : current + step;
+        return current;
+    }
+
+    return target;
+}
+
+//==============================================================================
+void BiquadFilter::setPassThrough() noexcept
+{
+    for (auto& c : coefficients)
+        c = Coefficients {};
+
+    for (auto& s : state)
+        s = LaneState {};
+}
+
+void BiquadFilter::prepare (double newSampleRate, double rampSeconds) noexcept
+{
+    sampleRate.store (newSampleRate, relaxed);
+    gainCache = 0.0;
+    setPassThrough();
+    frequencyCache = kFrequencyCacheAfterReset;
+    qCache = kQCacheAfterReset;
+
+    const double newLimit = std::min (kMaximumCutoffHz, (newSampleRate - kNyquistMarginHz) / 2.0);
+    limit.store (newLimit, relaxed);
+
+    type = requestedType.load (relaxed);
+    updateCoefficients();
+
+    const int rampLength = static_cast<int> (std::floor (rampSeconds * newSampleRate));
+
+    for (auto* ramp : { &cutoffRamp, &qRamp, &gainRamp })
+    {
+        ramp->sampleRate = newSampleRate;
+        ramp->length = rampLength;
+        ramp->countdown = -1;
+        ramp->step = 0.0;
+    }
+
+    const double q = qSetting.load (relaxed);
+    qRamp.current = qRamp.target = q;
+    qValue = q;
+
+    const double g = gainTarget.load (relaxed);
+    gainRamp.current = gainRamp.target = g;
+    gain = g;
+
+    // max before min: with an absurdly low rate the limit is negative and the result is
+    // caught by the coefficient bounds.
+    const double fc = std::min (std::max (cutoff.load (relaxed), 0.0), newLimit) / newSampleRate;
+    normalisedFrequency = cutoffRamp.current = cutoffRamp.target = fc;
+    requestedFrequency.store (fc, relaxed);
+
+    updateCoefficients();
+}
+
+void BiquadFilter::reset() noexcept
+{
+    gainCache = 0.0;
+    setPassThrough();
+    frequencyCache = kFrequencyCacheAfterReset;
+    qCache = kQCacheAfterReset;
+    updateCoefficients();
+}
+
+//==============================================================================
+void BiquadFilter::setType (int newType) noexcept
+{
+    requestedType.store (newType, relaxed);
+}
+
+void BiquadFilter::setCutoff (double hz) noexcept
+{
+    const double c = clampWithoutNan (hz, kMinimumCutoffHz, limit.load (relaxed));
+    cutoff.store (c, relaxed);
+    requestedFrequency.store (c / sampleRate.load (relaxed), relaxed);
+}
+
+void BiquadFilter::setQSetting (double q) noexcept
+{
+    qSetting.store (clampWithoutNan (q, kMinimumQ, kMaximumQ), relaxed);
+}
+
+void BiquadFilter::setGainTarget (double decibels) noexcept
+{
+    gainTarget.store (std::isfinite (decibels) ? decibels : 0.0, relaxed);
+}
+
+//==============================================================================
+void BiquadFilter::takeOverRequests() noexcept
+{
+    // Audio thread: start ramps towards whatever the setters handed in since the last sample.
+    bool jumped = false;
+    jumped |= cutoffRamp.setTarget (requestedFrequency.load (relaxed));
+    jumped |= qRamp.setTarget (qSetting.load (relaxed));
+    jumped |= gainRamp.setTarget (gainTarget.load (relaxed));
+
+    const int t = requestedType.load (relaxed);
+    const bool typeChanged = t != type;
+    type = t;
+
+    // A ramp of length 0 jumps without running; its value must still reach the coefficients.
+    if ((jumped || typeChanged) && ! isRamping())
+    {
+        normalisedFrequency = cutoffRamp.target;
+        qValue = qRamp.target;
+        gain = gainRamp.target;
+        updateCoefficients();
+    }
+}
+
+// Audio thread: no allocation, no lock; coefficients are recomputed only while a ramp runs or
+// after a change was handed in.
+void BiquadFilter::advanceRamps() noexcept
+{
+    takeOverRequests();
+
+    if (! isRamping())
+        return;
+
+    normalisedFrequency = cutoffRamp.advance();
+    qValue = qRamp.advance();
+    gain = gainRamp.advance();
+    updateCoefficients();
+}
+
+//==============================================================================
+void BiquadFilter::updateCoefficients() noexcept
+{
+    normalisedFrequency = clampWithoutNan (normalisedFrequency, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
+    qValue = clampWithoutNan (qValue, kMinimumQ, kMaximumQ);
+
+    const double K = std::tan (kPi * normalisedFrequency);
+    const double K2 = K * K;
+    const double KQ = K / qValue;
+
+    Coefficients c = coefficients[0];
+
+    switch (type)
+    {
+        case lowPass:
+        {
+            const double norm = 1.0 / (1.0 + KQ + K2);
+            c.b0 = K2 * norm;
+            c.b1 = 2.0 * c.b0;
+            c.b2 = c.b0;
+            c.a1 = 2.0 * (K2 - 1.0) * norm;
+            c.a2 = (1.0 - KQ + K2) * norm;
+            break;
+        }
+
+        case highPass:
+        {
+            const double norm = 1.0 / (1.0 + KQ + K2);
+            c.b0 = norm;
+            c.b1 = -2.0 * c.b0;
+            c.b2 = c.b0;
+            c.a1 = 2.0 * (K2 - 1.0) * norm;
+            c.a2 = (1.0 - KQ + K2) * norm;
+            break;
+        }
+
+        case bandPass:
+        {
+            const double norm = 1.0 / (1.0 + KQ + K2);
+            c.b0 = KQ * norm;
+            c.b1 = 0.0;
+            c.b2 = -c.b0;
+            c.a1 = 2.0 * (K2 - 1.0) * norm;
+            c.a2 = (1.0 - KQ + K2) * norm;
+            break;
+        }
+
+        case notch:
+        {
+            const double norm = 1.0 / (1.0 + KQ + K2);
+            c.b0 = (1.0 + K2) * norm;
+            c.b1 = 2.0 * (K2 - 1.0) * norm;
+            c.b2 = c.b0;
+            c.a1 = c.b1;
+            c.a2 = (1.0 - KQ + K2) * norm;
+            break;
+        }
+
+        case peak:
+        {
+            const double V = std::pow (10.0, std::abs (gain) / 20.0);
+            if (gain >= 0.0)
+            {
+                const double norm = 1.0 / (1.0 + KQ + K2);
+                c.b0 = (1.0 + V * KQ + K2) * norm;
+                c.b1 = 2.0 * (K2 - 1.0) * norm;
+                c.b2 = (1.0 - V * KQ + K2) * norm;
+                c.a1 = c.b1;
+                c.a2 = (1.0 - KQ + K2) * norm;
+            }
+            else
+            {
+                const double norm = 1.0 / (1.0 + V * KQ + K2);
+                c.b0 = (1.0 + KQ + K2) * norm;
+                c.b1 = 2.0 * (K2 - 1.0) * norm;
+                c.b2 = (1.0 - KQ + K2) * norm;
+                c.a1 = c.b1;
+                c.a2 = (1.0 - V * KQ + K2) * norm;
+            }
+            break;
+        }
+
+        case lowShelf:
+        {
+            const double V = std::pow (10.0, std::abs (gain) / 20.0);
+            const double root2V = std::sqrt (2.0 * V);
+            if (gain >= 0.0)
+            {
+                const double norm = 1.0 / (1.0 + kSqrt2 * K + K2);
+                c.b0 = (1.0 + root2V * K + V * K2) * norm;
+                c.b1 = 2.0 * (V * K2 - 1.0) * norm;
+                c.b2 = (1.0 - root2V * K + V * K2) * norm;
+                c.a1 = 2.0 * (K2 - 1.0) * norm;
+                c.a2 = (1.0 - kSqrt2 * K + K2) * norm;
+            }
+            else
+            {
+                const double norm = 1.0 / (1.0 + root2V * K + V * K2);
+                c.b0 = (1.0 + kSqrt2 * K + K2) * norm;
+                c.b1 = 2.0 * (K2 - 1.0) * norm;
+                c.b2 = (1.0 - kSqrt2 * K + K2) * norm;
+                c.a1 = 2.0 * (V * K2 - 1.0) * norm;
+                c.a2 = (1.0 - root2V * K + V * K2) * norm;
+            }
+            break;
+        }
+
+        case highShelf:
+        {
+            const double V = std::pow (10.0, std::abs (gain) / 20.0);
+            const double root2V = std::sqrt (2.0 * V);
+            if (gain >= 0.0)
+            {
+                const double norm = 1.0 / (1.0 + kSqrt2 * K + K2);
+                c.b0 = (V + root2V * K + K2) * norm;
+                c.b1 = 2.0 * (K2 - V) * norm;
+                c.b2 = (V - root2V * K + K2) * norm;
+                c.a1 = 2.0 * (K2 - 1.0) * norm;
+                c.a2 = (1.0 - kSqrt2 * K + K2) * norm;
+            }
+            else
+            {
+                const double norm = 1.0 / (V + root2V * K + K2);
+                c.b0 = (1.0 + kSqrt2 * K + K2) * norm;
+                c.b1 = 2.0 * (K2 - 1.0) * norm;
+                c.b2 = (1.0 - kSqrt2 * K + K2) * norm;
+                c.a1 = 2.0 * (K2 - V) * norm;
+                c.a2 = (V - root2V * K + K2) * norm;
+            }
+            break;
+        }
+
+        default:
+            // Unknown type: the coefficients stay as they are.
+            return;
+    }
+
+    for (auto& lane : coefficients)
+        lane = c;
+}
+
+//==============================================================================
+void BiquadFilter::setNormalisedFrequency (double x) noexcept
+{
+    if (x == frequencyCache)
+        return;
+
+    x = clampWithoutNan (x, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
+    frequencyCache = x;
+    normalisedFrequency = x;
+    updateCoefficients();
+}
+
+void BiquadFilter::setQ (double q) noexcept
+{
+    if (q == qCache)
+        return;
+
+    qCache = q;
+    qValue = clampWithoutNan (q, kMinimumQ, kMaximumQ);
+    updateCoefficients();
+}
+
+void BiquadFilter::setGainDecibels (double decibels) noexcept
+{
+    if (decibels == gainCache)
+        return;
+
+    gainCache = decibels;
+    gain = decibels;
+    updateCoefficients();
+}
+
+void BiquadFilter::clearState() noexcept
+{
+    setPassThrough();
+}
+
+void BiquadFilter::setParameters (int newType, double x, double q, double gainDecibels) noexcept
+{
+    type = newType;
+    requestedType.store (newType, relaxed);
+
+    // Frequency and Q are taken at once: both ramps stop on the new values.
+    for (auto* ramp : { &cutoffRamp, &qRamp })
+        ramp->countdown = -1;
+
+    cutoffRamp.current = cutoffRamp.target = x;
+    requestedFrequency.store (x, relaxed);
+    normalisedFrequency = x;
+
+    qRamp.current = qRamp.target = q;
+    qSetting.store (q, relaxed);
+    qValue = q;
+
+    gainTarget.store (gainDecibels, relaxed);
+    gainRamp.setTarget (gainDecibels);
+
+    updateCoefficients();
+}
+
+void BiquadFilter::initialise (int newType, double x, double q, double gainDecibels) noexcept
+{
+    type = newType;
+    requestedType.store (newType, relaxed);
+
+    for (auto* ramp : { &cutoffRamp, &qRamp, &gainRamp })
+    {
+        ramp->sampleRate = kInitialiseSampleRate;
+        ramp->length = kInitialiseRampLength;
+        ramp->countdown = -1;
+        ramp->step = 0.0;
+    }
+
+    x = std::max (x, kInitialiseMinimumFrequency);
+    cutoffRamp.current = cutoffRamp.target = x;
+    requestedFrequency.store (x, relaxed);
+    normalisedFrequency = x;
+
+    q = clampWithoutNan (q, kMinimumQ, kMaximumQ);
+    qRamp.current = qRamp.target = q;
+    qSetting.store (q, relaxed);
+    qValue = q;
+
+    gainRamp.current = gainRamp.target = kInitialiseGainStart;
+    gain = kInitialiseGainStart;
+    gainTarget.store (gainDecibels, relaxed);
+    gainRamp.setTarget (gainDecibels);
+
+    setPassThrough();
+    updateCoefficients();
+}

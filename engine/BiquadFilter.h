@@ -1,0 +1,182 @@
+#pragma once
+
+#include <atomic>
+
+// Two-pole filter with seven response types and linear ramps on cutoff, Q and gain.
+//
+// Coefficients come from the bilinear transform with K = tan (pi * normalised frequency),
+// all in double precision; each sample runs the transposed direct form II recursion. Two lanes
+// share one set of coefficients and keep their own memory.
+//
+// Threads: setType, setCutoff, setQSetting and setGainTarget may be called from any thread
+// (parameter changes arrive on the host's thread, the message thread or the audio thread)
+// while the audio thread renders. They only store the new value in a relaxed atomic; the
+// audio thread picks it up in its next advanceRamps, which starts the ramp (or changes the
+// type) there. prepare, reset and the direct setters in the last group belong to the thread
+// that owns the filter while it is not rendering (or to the audio thread itself).
+class BiquadFilter
+{
+public:
+    enum Type : int
+    {
+        lowPass = 0,
+        highPass = 1,
+        bandPass = 2,
+        notch = 3,
+        peak = 4,
+        lowShelf = 5,
+        highShelf = 6
+    };
+
+    static constexpr int kLanes = 2;
+
+    // Coefficient inputs are held inside these bounds: the tangent stays finite below half the
+    // sample rate, and Q between 0.1 (very flat) and 10 (sharp resonance).
+    static constexpr double kMinimumNormalisedFrequency = 0.00000004;
+    static constexpr double kMaximumNormalisedFrequency = 0.49999999;
+    static constexpr double kMinimumQ = 0.1;
+    static constexpr double kMaximumQ = 10.0;
+    // Highest cutoff in Hz, and the distance kept from Nyquist: limit = min (22000, (rate - 4) / 2).
+    static constexpr double kMaximumCutoffHz = 22000.0;
+    static constexpr double kNyquistMarginHz = 4.0;
+    // Lowest cutoff the ramped setter accepts, Hz.
+    static constexpr double kMinimumCutoffHz = 1.0;
+
+    // One linear ramp: counts down from its length, moving by equal steps.
+    struct Ramp
+    {
+        double sampleRate = 44100.0;
+        double current = 0.0;
+        double target = 0.0;
+        double step = 0.0;
+        int countdown = -1;
+        int length = 441;
+
+        bool isRunning() const noexcept { return countdown > 0; }
+        // Starts a ramp towards a new target (the same target again changes nothing). With a
+        // length below 1 the value jumps; returns true in that case.
+        bool setTarget (double newTarget) noexcept;
+        // One sample: returns the new value (the target when the ramp is not running).
+        double advance() noexcept;
+    };
+
+    BiquadFilter() noexcept = default;
+    ~BiquadFilter() {}
+
+    BiquadFilter (const BiquadFilter&) = delete;
+    BiquadFilter& operator= (const BiquadFilter&) = delete;
+
+    // Owner thread, not while rendering: stores the rate, clears the memory, sets the ramp
+    // lengths to floor (rampSeconds * rate) and moves every ramp to its setting at once.
+    void prepare (double sampleRate, double rampSeconds) noexcept;
+    // Owner thread, not while rendering: clears the memory (pass-through until the next
+    // coefficient update) and recomputes the coefficients; the ramps do not move.
+    void reset() noexcept;
+
+    // Any thread. 0 low-pass, 1 high-pass, 2 band-pass, 3 notch, 4 peak, 5 low shelf,
+    // 6 high shelf; another number leaves the coefficients as they are.
+    void setType (int newType) noexcept;
+    // Any thread. Cutoff in Hz, raised to 1 Hz and held at the limit; the normalised cutoff
+    // (cutoff / sample rate) ramps there.
+    void setCutoff (double hz) noexcept;
+    // Any thread. Q clamped to 0.1 to 10 becomes the Q setting and ramps there.
+    void setQSetting (double q) noexcept;
+    // Any thread. Gain in decibels for peak and shelf types; ramps there.
+    void setGainTarget (double decibels) noexcept;
+
+    // Audio thread, once per sample before processSample: takes over targets and type handed
+    // in by the setters, advances the running ramps and recomputes the coefficients when
+    // something moved. Cheap when nothing changed. Allocates nothing, takes no lock.
+    void advanceRamps() noexcept;
+    // Audio thread: true while any of the three ramps runs.
+    bool isRamping() const noexcept
+    {
+        return cutoffRamp.isRunning() || qRamp.isRunning() || gainRamp.isRunning();
+    }
+    // Audio thread: one sample of one lane (0 or 1), transposed direct form II.
+    double processSample (double x, int lane = 0) noexcept
+    {
+        auto& s = state[lane];
+        const auto& c = coefficients[lane];
+        const double y = c.b0 * x + s.s1;
+        s.s1 = c.b1 * x + s.s2 - c.a1 * y;
+        s.s2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
+
+    // Recomputes the coefficients from type, normalised frequency, Q and gain (clamping and
+    // storing back the first two). Thread of the caller; the audio thread while rendering.
+    void updateCoefficients() noexcept;
+
+    // Direct operations without ramps (owner or audio thread only).
+    // Normalised frequency clamped to the coefficient bounds; ignored when equal to the last.
+    void setNormalisedFrequency (double normalisedFrequency) noexcept;
+    // Q clamped to 0.1 to 10 for the coefficients; ignored when equal to the last.
+    void setQ (double q) noexcept;
+    // Gain in decibels; ignored when equal to the last.
+    void setGainDecibels (double decibels) noexcept;
+    // Pass-through coefficients and cleared memory, without recomputation.
+    void clearState() noexcept;
+    // Type, normalised frequency and Q at once; the gain ramps to its target.
+    void setParameters (int newType, double normalisedFrequency, double q, double gainDecibels) noexcept;
+    // Stand-alone set-up at 44100 Hz with 441-sample ramps: the gain ramps from 0.01 dB to its
+    // target; the memory is cleared.
+    void initialise (int newType, double normalisedFrequency, double q, double gainDecibels) noexcept;
+
+    // Read-outs (limit, rate and settings from any thread; the rest on the audio thread).
+    int getType() const noexcept { return type; }
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+    double getLimit() const noexcept { return limit.load (std::memory_order_relaxed); }
+    double getCutoff() const noexcept { return cutoff.load (std::memory_order_relaxed); }
+    double getQSetting() const noexcept { return qSetting.load (std::memory_order_relaxed); }
+    double getGainTarget() const noexcept { return gainTarget.load (std::memory_order_relaxed); }
+    double getNormalisedFrequency() const noexcept { return normalisedFrequency; }
+    double getQ() const noexcept { return qValue; }
+    double getGain() const noexcept { return gain; }
+    const Ramp& getCutoffRamp() const noexcept { return cutoffRamp; }
+    const Ramp& getQRamp() const noexcept { return qRamp; }
+    const Ramp& getGainRamp() const noexcept { return gainRamp; }
+
+    struct Coefficients
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    };
+    const Coefficients& getCoefficients (int lane = 0) const noexcept { return coefficients[lane]; }
+
+private:
+    struct LaneState
+    {
+        double s1 = 0.0, s2 = 0.0;
+    };
+
+    void setPassThrough() noexcept;
+    void takeOverRequests() noexcept;
+
+    // Audio-thread state (or owner thread while not rendering).
+    int type = lowPass;
+    Coefficients coefficients[kLanes];
+    double normalisedFrequency = 0.4999;
+    double qValue = 0.707;
+    double gain = 0.0;
+    LaneState state[kLanes];
+    // Last values given to the direct setters, for their change tests.
+    double frequencyCache = 0.42;
+    double qCache = 4.2;
+    double gainCache = 4.2;
+    Ramp cutoffRamp { 44100.0, 0.4999, 0.4999, 0.0, -1, 441 };
+    Ramp qRamp { 44100.0, 0.707, 0.707, 0.0, -1, 441 };
+    Ramp gainRamp { 44100.0, 0.0, 0.0, 0.0, -1, 441 };
+
+    // Settings written by the setters on any thread and read by the audio thread.
+    std::atomic<int> requestedType { lowPass };
+    std::atomic<double> cutoff { 20000.0 };           // Hz, as last set
+    std::atomic<double> qSetting { 0.707 };
+    std::atomic<double> gainTarget { 0.0 };            // dB
+    std::atomic<double> requestedFrequency { 0.4999 }; // normalised cutoff target
+    // Written by prepare, read by the setters on any thread.
+    std::atomic<double> limit { kMaximumCutoffHz };
+    std::atomic<double> sampleRate { 44100.0 };
+
+    static_assert (std::atomic<double>::is_always_lock_free, "filter settings must be lock-free");
+    static_assert (std::atomic<int>::is_always_lock_free, "filter settings must be lock-free");
+};

@@ -1,0 +1,267 @@
+#include "engine/Lfo2.h"
+
+#include "engine/WaveTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VantrelOrbel
+{
+namespace
+{
+constexpr float kPointsPerCycle = static_cast<float> (WaveNumbering::kTablePoints); // 600-point and long tables
+constexpr float kCustomPoints = static_cast<float> (WaveNumbering::kCustomSteps);
+constexpr float kGeneratorLength = static_cast<float> (Lfo2::kGeneratorPoints);
+constexpr int kGeneratorHalf = Lfo2::kGeneratorPoints / 2;                     // split of the square and random tables
+constexpr double kTempoPerBarRate = 240.0; // 60 s x 4 beats: a tempo in beats per minute / 240 = bars per second
+
+// Brings a phase into 0 to below `length`. In normal play the phase passes the end by less than
+// one increment, and one subtraction does; the modulo catches increments of a table length or
+// more (a frequency above the sample rate), a negative increment, and a NaN or infinite phase, so
+// that an index read from the result can never leave the table.
+inline float wrapPhase (float phase, float length) noexcept
+{
+    if (phase >= length)
+    {
+        phase -= length;
+        if (phase >= length)
+            phase = std::fmod (phase, length);
+    }
+    else if (phase < 0.0f)
+    {
+        phase = std::fmod (phase, length) + length;
+    }
+
+    if (! (phase >= 0.0f && phase < length)) // NaN, infinity, or a rounding up to the length
+        phase = 0.0f;
+    return phase;
+}
+
+inline int indexOf (float wrappedPhase, int points) noexcept
+{
+    return std::min (static_cast<int> (wrappedPhase), points - 1);
+}
+
+// The fixed shapes of the 256-point generator, built once per process. Each has a closing point
+// equal to its first, so interpolation across the wrap is continuous.
+struct GeneratorShapes
+{
+    using Table = std::array<float, Lfo2::kGeneratorPoints + 1>;
+    Table sine {}, triangle {}, ramp {}, square {}, swell {}, steps {};
+
+    GeneratorShapes()
+    {
+        constexpr int n = Lfo2::kGeneratorPoints;
+        constexpr int quarter = n / 4;
+        constexpr double twoPi = 6.283185307179586;
+        constexpr int stairSteps = 8;            // levels of the staircase shape
+        constexpr double swellCurve = 4.0;       // steepness of the exponential rise
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto u = static_cast<size_t> (i);
+            sine[u] = static_cast<float> (std::sin (twoPi * i / n));
+
+            if (i < quarter)
+                triangle[u] = static_cast<float> (i) / quarter;                 // 0 -> 1
+            else if (i < 3 * quarter)
+                triangle[u] = 1.0f - static_cast<float> (i - quarter) / quarter; // 1 -> 0 -> -1
+            else
+                triangle[u] = static_cast<float> (i - 3 * quarter) / quarter - 1.0f; // -1 -> 0
+
+            ramp[u] = 2.0f * static_cast<float> (i) / static_cast<float> (n - 1) - 1.0f;
+            square[u] = i < kGeneratorHalf ? 1.0f : -1.0f;
+            swell[u] = static_cast<float> (2.0 * std::expm1 (swellCurve * i / n) / std::expm1 (swellCurve) - 1.0);
+            steps[u] = static_cast<float> (std::sin (twoPi * std::floor (i * stairSteps / double (n)) / stairSteps));
+        }
+
+        for (auto* t : { &sine, &triangle, &ramp, &square, &swell, &steps })
+            (*t)[static_cast<size_t> (n)] = (*t)[0];
+    }
+
+    static const GeneratorShapes& get()
+    {
+        static const GeneratorShapes shapes;
+        return shapes;
+    }
+};
+} // namespace
+
+Lfo2::Lfo2() : Lfo2 (44100.0) {}
+
+Lfo2::Lfo2 (double newSampleRate) : tables (WaveTables::get())
+{
+    GeneratorShapes::get(); // build the shared shapes now, off the audio thread
+
+    for (auto& wave : customWaves)
+        for (auto& step : wave)
+            step.store (0.0f, std::memory_order_relaxed);
+
+    buildWaveTable (4);
+    sampleRate.store (static_cast<float> (newSampleRate), std::memory_order_relaxed);
+    updateIncrements();
+}
+
+Lfo2::~Lfo2() = default;
+
+void Lfo2::updateIncrements() noexcept
+{
+    const auto rate = sampleRate.load (std::memory_order_relaxed);
+    const auto hz = frequency.load (std::memory_order_relaxed);
+    // A rate of 0 or below (never given by a host) leaves the oscillator standing instead of
+    // dividing by it.
+    if (! (rate > 0.0f))
+    {
+        tableIncrement.store (0.0f, std::memory_order_relaxed);
+        customIncrement.store (0.0f, std::memory_order_relaxed);
+        generatorIncrement.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+    tableIncrement.store (kPointsPerCycle * hz / rate, std::memory_order_relaxed);
+    customIncrement.store (kCustomPoints * hz / rate, std::memory_order_relaxed);
+    generatorIncrement.store (kGeneratorLength * hz / rate, std::memory_order_relaxed);
+}
+
+void Lfo2::setSampleRate (double newSampleRate) noexcept
+{
+    sampleRate.store (static_cast<float> (newSampleRate), std::memory_order_relaxed);
+    updateIncrements();
+}
+
+void Lfo2::setFrequency (float hz) noexcept
+{
+    if (hz == frequency.load (std::memory_order_relaxed))
+        return;
+    setFrequencyDirect (hz);
+}
+
+void Lfo2::setFrequencyDirect (float hz) noexcept
+{
+    frequency.store (hz, std::memory_order_relaxed);
+    updateIncrements();
+}
+
+void Lfo2::setSyncedFrequency (double tempo, double factor) noexcept
+{
+    setFrequency (static_cast<float> (tempo / kTempoPerBarRate * factor));
+}
+
+float Lfo2::getNextTableSample (int tableNumber) noexcept
+{
+    const float* table = tables.getTable (tableNumber);
+    if (table == nullptr)
+        return lastSample;
+
+    const float p = wrapPhase (tablePhase, kPointsPerCycle);
+    lastIndex = indexOf (p, kTablePoints);
+    tablePhase = p + tableIncrement.load (std::memory_order_relaxed);
+    lastSample = table[lastIndex];
+    return lastSample;
+}
+
+float Lfo2::getNextLongTableSample (int type, float loopLength) noexcept
+{
+    const float* table = tables.getLongTable (type);
+    if (table == nullptr)
+        return lastSample;
+
+    if (loopLength != longLength)
+        longLength = loopLength;
+
+    // A loop never reaches past the table it plays: a loop length above the table's length, or
+    // not above 0, plays the whole table.
+    const int points = WaveTables::getLongTableLength (type);
+    const float tableLength = static_cast<float> (points);
+    const float loop = (longLength > 0.0f && longLength <= tableLength) ? longLength : tableLength;
+
+    const float p = wrapPhase (longPhase, loop);
+    lastIndex = indexOf (p, points);
+    longPhase = p + tableIncrement.load (std::memory_order_relaxed);
+    lastSample = table[lastIndex] * WaveNumbering::kLongTableGains[static_cast<size_t> (type)];
+    return lastSample;
+}
+
+float Lfo2::getNextCustomSample (int wave) noexcept
+{
+    if (wave < 0 || wave >= kCustomWaveCount)
+        return lastSample;
+
+    const float p = wrapPhase (customPhase, kCustomPoints);
+    lastIndex = indexOf (p, kCustomSteps);
+    customPhase = p + customIncrement.load (std::memory_order_relaxed);
+    lastSample = customWaves[wave][lastIndex].load (std::memory_order_relaxed);
+    return lastSample;
+}
+
+void Lfo2::resetPhase() noexcept
+{
+    tablePhase = 0.0f;
+    longPhase = 0.0f;
+}
+
+float Lfo2::nextRandomLevel() noexcept
+{
+    // xorshift32: enough for a shape nobody hears, and allocation-free
+    randomState ^= randomState << 13;
+    randomState ^= randomState >> 17;
+    randomState ^= randomState << 5;
+    return 2.0f * static_cast<float> (randomState >> 8) / 16777216.0f - 1.0f; // 2 x random - 1
+}
+
+float Lfo2::getNextSample (int type) noexcept
+{
+    if (type < 0 || type >= kGeneratorTypeCount)
+        return generatorLastValue;
+
+    float p = generatorPhase;
+    if (p >= kGeneratorLength || ! (p >= 0.0f))
+    {
+        p = wrapPhase (p, kGeneratorLength);
+        if (type == 4)
+            buildWaveTable (4);
+    }
+    generatorPhase = p + generatorIncrement.load (std::memory_order_relaxed);
+
+    const int index = indexOf (p, kGeneratorPoints);
+    if (type == 4)
+    {
+        generatorLastValue = randomLevels[index < kGeneratorHalf ? 0 : 1];
+        return generatorLastValue;
+    }
+
+    const auto& shapes = GeneratorShapes::get();
+    const GeneratorShapes::Table* tablesByType[] = { &shapes.sine, &shapes.triangle, &shapes.ramp,
+                                                     &shapes.square, nullptr, &shapes.swell, &shapes.steps };
+    const auto& t = *tablesByType[type];
+    const float fraction = p - static_cast<float> (index);
+    const auto u = static_cast<size_t> (index);
+    generatorLastValue = t[u] + fraction * (t[u + 1] - t[u]);
+    return generatorLastValue;
+}
+
+float Lfo2::getNextUnipolarSample (int type) noexcept
+{
+    return (getNextSample (type) + 1.0f) * 0.5f;
+}
+
+void Lfo2::buildWaveTable (int type) noexcept
+{
+    if (type == 4)
+    {
+        randomLevels[0] = nextRandomLevel();
+        randomLevels[1] = nextRandomLevel();
+    }
+    else if (type == kBuildCustomTable)
+    {
+        generatorCustomTable.fill (-1.0f);
+    }
+}
+
+void Lfo2::clearCustomWaves() noexcept
+{
+    for (auto& wave : customWaves)
+        for (auto& step : wave)
+            step.store (0.0f, std::memory_order_relaxed);
+}
+
+} // namespace VantrelOrbel

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "engine/WaveNumbering.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace VantrelOrbel
+{
+class WaveTables;
+
+// The table oscillator behind every sound of a voice. It plays a 600-point single-cycle table, a
+// long multi-cycle table that loops at a given length, or one of eight user-drawn 32-step waves,
+// without interpolation. Its phases run freely: nothing resets them when a note starts.
+//
+// It also carries a small 256-point wave generator (getNextSample) that the synthesiser never plays.
+//
+// Threads: the sample calls and resetPhase run on the audio thread, which alone touches the phases
+// and the last sample. The frequency, the sample rate and the increments are set by the pitch
+// computation (audio thread, or a parameter thread through the voice's wave setter) and by
+// preparation; they are relaxed atomics. The custom waves are written by the message thread (the
+// window, the state reader) while the audio thread reads them; they are relaxed atomics too.
+class Lfo2
+{
+public:
+    static constexpr int kTablePoints = WaveNumbering::kTablePoints;     // points of a single-cycle table
+    static constexpr int kCustomWaveCount = WaveNumbering::kCustomWaveCount;
+    static constexpr int kCustomSteps = WaveNumbering::kCustomSteps;     // points of a custom wave
+    static constexpr int kGeneratorPoints = 256;                          // points of the 256-point generator
+    static constexpr float kInitialLongLength = 226800.0f;               // the "Noise" loop, points
+    static constexpr int kGeneratorTypeCount = 7;                         // sine .. second further table
+    static constexpr int kBuildCustomTable = 99;                          // buildWaveTable type of the custom table
+
+    Lfo2();                          // at 44100 Hz
+    explicit Lfo2 (double sampleRate);
+    virtual ~Lfo2();
+
+    Lfo2 (const Lfo2&) = delete;
+    Lfo2& operator= (const Lfo2&) = delete;
+
+    // Stores the rate (Hz) and recomputes the increments from the current frequency.
+    void setSampleRate (double newSampleRate) noexcept;
+
+    // Does nothing when hz equals the current frequency, so repeated pitch computation costs no
+    // division; otherwise stores it and recomputes the increments. Audio thread safe.
+    void setFrequency (float hz) noexcept;
+
+    // One sample of a 600-point table (WaveNumbering table numbers 0 to 13); another number returns
+    // the last sample. Audio thread: no allocation, no lock.
+    float getNextTableSample (int tableNumber) noexcept;
+
+    // One sample of a long table (types 0 Noise, 1 Motor, 2 Noise 2, 3 Noise 3) looping at
+    // loopLength points, times the type's gain; another type returns the last sample. Long tables
+    // advance 600 points per oscillator cycle, like the single-cycle tables. Audio thread.
+    float getNextLongTableSample (int type, float loopLength) noexcept;
+
+    // One sample of custom wave 0 to 7; another number returns the last sample. Audio thread.
+    float getNextCustomSample (int wave) noexcept;
+
+    // Sets the table phase and the long phase to 0; the custom phase is kept.
+    void resetPhase() noexcept;
+
+    // Eight 32-step waves, values -0.75 to +0.75 as drawn in the waveform editor, all 0 at first.
+    // Written directly by the window and the state reader (message thread), read by
+    // getNextCustomSample (audio thread).
+    std::atomic<float> customWaves[kCustomWaveCount][kCustomSteps];
+
+    float getFrequency() const noexcept { return frequency.load (std::memory_order_relaxed); }
+    float getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+    float getTableIncrement() const noexcept { return tableIncrement.load (std::memory_order_relaxed); }
+    float getCustomIncrement() const noexcept { return customIncrement.load (std::memory_order_relaxed); }
+    float getTablePhase() const noexcept { return tablePhase; }
+    float getLongPhase() const noexcept { return longPhase; }
+    float getCustomPhase() const noexcept { return customPhase; }
+    float getLongLength() const noexcept { return longLength; }
+    float getLastSample() const noexcept { return lastSample; }
+    int getLastIndex() const noexcept { return lastIndex; }
+
+    // --- 256-point wave generator (not played by the synthesiser) ---
+
+    // One sample of type 0 sine, 1 triangle, 2 ramp, 3 square (interpolated), 4 random (two new
+    // levels at every wrap, not interpolated), 5 and 6 two further shapes (interpolated); another
+    // type returns the last value. Its phase runs 0 to 256 at 256 x frequency / sample rate.
+    float getNextSample (int type) noexcept;
+
+    // getNextSample mapped to 0 to 1.
+    float getNextUnipolarSample (int type) noexcept;
+
+    // Sets the frequency and all increments without the equality test.
+    void setFrequencyDirect (float hz) noexcept;
+
+    // Frequency = tempo / 240 x factor (factor in cycles per bar of four beats), only on change.
+    void setSyncedFrequency (double tempo, double factor) noexcept;
+
+    // Rebuilds a table of the generator: 4 draws new random levels, 99 fills the custom table with
+    // -1; the fixed shapes 0 to 3 are built once per process and stay as they are.
+    void buildWaveTable (int type) noexcept;
+
+    // Sets every step of the eight custom waves to 0.
+    void clearCustomWaves() noexcept;
+
+private:
+    void updateIncrements() noexcept;
+    float nextRandomLevel() noexcept;
+
+    const WaveTables& tables;
+
+    float tablePhase = 0.0f;   // 0 to below 600
+    float longPhase = 0.0f;    // 0 to below the loop length
+    float customPhase = 0.0f;  // 0 to below 32
+    float lastSample = 0.0f;   // the value returned last
+    float longLength = kInitialLongLength;
+    std::atomic<float> frequency { 1.0f };          // Hz
+    std::atomic<float> sampleRate { 44100.0f };     // Hz
+    std::atomic<float> tableIncrement { 0.0f };     // 600 x frequency / sample rate, points per sample
+    std::atomic<float> customIncrement { 0.0f };    // 32 x frequency / sample rate, steps per sample
+    int lastIndex = 0;
+
+    // 256-point generator (audio thread or whichever single thread calls it)
+    std::atomic<float> generatorIncrement { 0.0f }; // 256 x frequency / sample rate
+    float generatorPhase = 0.0f;
+    float generatorLastValue = 0.0f;
+    std::array<float, 2> randomLevels {};           // the two halves of the random table
+    std::uint32_t randomState = 0x2545f491u;        // fixed seed: the generator is never heard
+    std::array<float, kGeneratorPoints + 1> generatorCustomTable {};
+};
+
+} // namespace VantrelOrbel

@@ -1,0 +1,373 @@
+// A VST2 test host: loads the plug-in by absolute path with JUCE's hosting classes, prints its
+// identity and parameters, and runs one of a few checks (see usage()).
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "hostcheck/HostChecks.h"
+
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+using hostcheck::Report;
+using hostcheck::SignalStats;
+
+constexpr int kTestNote = 69;
+constexpr juce::uint8 kTestVelocity = 100;
+constexpr double kAudibleRms = 1.0e-3;
+
+int usage()
+{
+    std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--screenshot out.png]\n"
+               "       identity|render|state|instances|transport|extremes|editor");
+    return 2;
+}
+
+/** A transport the checks drive by hand. */
+struct ManualPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        info.setTimeInSamples ((juce::int64) (ppq * 60.0 / bpm * 44100.0));
+        return info;
+    }
+
+    double bpm = 120.0;
+    double ppq = 0.0;
+    bool playing = false;
+};
+
+struct Host
+{
+    Host (juce::String pluginPath, double rateToUse, juce::String blockSpec)
+        : path (std::move (pluginPath)), rate (rateToUse), plan (blockSpec.toStdString())
+    {
+        format.findAllTypesForFile (types, path);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate, int maxBlock)
+    {
+        if (types.isEmpty())
+            return nullptr;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], sampleRate, maxBlock, error);
+        if (instance == nullptr)
+            report.info ("load failed: " + error.toStdString());
+        return instance;
+    }
+
+    /** Renders about `seconds` of audio in blocks of the plan, with `midi` placed in the first block. */
+    SignalStats render (juce::AudioPluginInstance& p, double seconds, juce::MidiBuffer midi = {}, ManualPlayHead* head = nullptr)
+    {
+        SignalStats stats;
+        const auto total = (long long) (seconds * rate);
+        juce::AudioBuffer<float> buffer (2, plan.maximum());
+        long long done = 0;
+        bool first = true;
+
+        while (done < total)
+        {
+            const int n = (int) juce::jmin ((long long) plan.next(), total - done);
+            buffer.setSize (2, n, false, false, true);
+            buffer.clear();
+            juce::MidiBuffer blockMidi;
+            if (first)
+            {
+                for (const auto m : midi)
+                    blockMidi.addEvent (m.getMessage(), juce::jmin (m.samplePosition, n - 1));
+                first = false;
+            }
+            p.processBlock (buffer, blockMidi);
+            stats.add (buffer.getReadPointer (0), n);
+            stats.add (buffer.getReadPointer (1), n);
+            done += n;
+            if (head != nullptr)
+                head->ppq += n / rate * head->bpm / 60.0;
+        }
+        return stats;
+    }
+
+    static juce::MidiBuffer noteOn (int note = kTestNote)
+    {
+        juce::MidiBuffer m;
+        m.addEvent (juce::MidiMessage::noteOn (1, note, kTestVelocity), 0);
+        return m;
+    }
+
+    static juce::MidiBuffer noteOff (int note = kTestNote)
+    {
+        juce::MidiBuffer m;
+        m.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+        return m;
+    }
+
+    juce::MemoryBlock state (juce::AudioPluginInstance& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::String path;
+    double rate;
+    hostcheck::BlockPlan plan;
+    juce::VSTPluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    Report report;
+};
+
+void printIdentity (Host& host, juce::AudioPluginInstance& p)
+{
+    const auto& d = *host.types[0];
+    host.report.info ("name " + d.name.toStdString() + ", vendor " + d.manufacturerName.toStdString()
+                      + ", version " + d.version.toStdString() + ", id '" + hostcheck::fourCharCode (d.deprecatedUid)
+                      + "', category " + d.category.toStdString());
+    host.report.info ("inputs " + std::to_string (d.numInputChannels) + ", outputs " + std::to_string (d.numOutputChannels)
+                      + ", midi in " + (p.acceptsMidi() ? "yes" : "no") + ", midi out " + (p.producesMidi() ? "yes" : "no"));
+    for (auto* param : p.getParameters())
+        host.report.info ("param " + std::to_string (param->getParameterIndex()) + " \"" + param->getName (64).toStdString()
+                          + "\" default " + std::to_string (param->getDefaultValue()) + " = " + param->getCurrentValueAsText().toStdString());
+}
+
+void checkIdentity (Host& host, juce::AudioPluginInstance& p)
+{
+    printIdentity (host, p);
+    const auto& d = *host.types[0];
+    auto& r = host.report;
+    r.check (d.name == "Zapling", "name is Zapling");
+    r.check (d.manufacturerName == "Vantrel", "vendor is Vantrel");
+    // VST2 carries the version as a number, which the hosting side prints with four fields.
+    r.check (d.version == "1.8.0" || d.version == "1.8.0.0", "version is 1.8.0");
+    r.check (hostcheck::fourCharCode (d.deprecatedUid) == "Zplg", "unique id is 'Zplg'");
+    r.check (d.isInstrument, "is an instrument");
+    r.check (p.acceptsMidi() && ! p.producesMidi(), "MIDI in, no MIDI out");
+    r.check (d.numInputChannels == 0 && d.numOutputChannels == 2, "no input bus, a stereo output");
+}
+
+void checkRender (Host& host, juce::AudioPluginInstance& p)
+{
+    auto& r = host.report;
+    host.render (p, 0.05); // a host that never plays stops the notes once, in its first block
+    const auto held = host.render (p, 0.5, Host::noteOn());
+    const auto releasing = host.render (p, 0.1, Host::noteOff());
+    const auto tail = host.render (p, 2.0);
+    const auto after = host.render (p, 0.1);
+
+    r.info ("held rms " + std::to_string (held.rms) + ", peak " + std::to_string (held.peak)
+            + "; after release rms " + std::to_string (after.rms));
+    r.check (held.finite && releasing.finite && tail.finite, "output is finite");
+    r.check (held.rms > kAudibleRms, "a held note is audible");
+    r.check (held.peak <= 4.0, "a held note stays bounded");
+    r.check (after.rms < held.rms * 0.01, "a released note dies away");
+}
+
+void checkState (Host& host, juce::AudioPluginInstance& p)
+{
+    auto& r = host.report;
+    const auto first = host.state (p);
+    p.setStateInformation (first.getData(), (int) first.getSize());
+    const auto second = host.state (p);
+    r.info ("state is " + std::to_string (first.getSize()) + " bytes");
+    r.check (first.getSize() > 0, "state is not empty");
+    r.check (first == second, "save, load, save gives identical bytes");
+
+    auto fresh = host.load (host.rate, host.plan.maximum());
+    r.check (fresh != nullptr, "a second instance loads");
+    if (fresh != nullptr)
+    {
+        fresh->setStateInformation (first.getData(), (int) first.getSize());
+        r.check (host.state (*fresh) == first, "a fresh instance given the state saves the same bytes");
+    }
+
+    juce::Random random (20261217);
+    juce::MemoryBlock garbage (1 << 20);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+    p.setStateInformation (garbage.getData(), (int) garbage.getSize());
+    p.setStateInformation (nullptr, 0);
+    r.check (host.render (p, 0.2, Host::noteOn()).finite, "renders after random and empty state");
+}
+
+void checkInstances (Host& host)
+{
+    auto& r = host.report;
+    auto a = host.load (host.rate, host.plan.maximum());
+    auto b = host.load (host.rate, host.plan.maximum());
+    r.check (a != nullptr && b != nullptr, "two instances load in one process");
+    if (a == nullptr || b == nullptr)
+        return;
+    a->prepareToPlay (host.rate, host.plan.maximum());
+    b->prepareToPlay (host.rate, host.plan.maximum());
+    host.render (*a, 0.05);
+    host.render (*b, 0.05);
+    r.check (host.render (*a, 0.3, Host::noteOn (60)).rms > kAudibleRms, "the first instance plays");
+    r.check (host.render (*b, 0.3, Host::noteOn (72)).rms > kAudibleRms, "the second instance plays");
+    a->releaseResources();
+    a.reset();
+    r.check (host.render (*b, 0.1).finite, "the second instance plays on after the first is gone");
+    b->releaseResources();
+    b.reset();
+    auto c = host.load (host.rate, host.plan.maximum());
+    r.check (c != nullptr, "a third instance loads after both were unloaded");
+}
+
+void checkTransport (Host& host, juce::AudioPluginInstance& p)
+{
+    auto& r = host.report;
+    ManualPlayHead head;
+    p.setPlayHead (&head);
+    head.playing = true;
+    host.render (p, 0.05, {}, &head);
+    const auto playing = host.render (p, 0.3, Host::noteOn(), &head);
+    head.playing = false;
+    host.render (p, 2.0, {}, &head);
+    const auto stopped = host.render (p, 0.1, {}, &head);
+    const auto whileStopped = host.render (p, 0.3, Host::noteOn (64), &head);
+
+    r.check (playing.rms > kAudibleRms, "a note sounds while the transport plays");
+    r.check (stopped.rms < playing.rms * 0.01, "a transport stop stops the sounding notes");
+    r.check (whileStopped.rms > kAudibleRms, "a note played while stopped keeps sounding");
+    p.setPlayHead (nullptr);
+}
+
+void checkExtremes (Host& host)
+{
+    auto& r = host.report;
+    struct Case { double rate; int prepared; int block; };
+    const Case cases[] = { { 1000.0, 1, 1 }, { 1000.0, 16384, 16384 }, { 768000.0, 16384, 16384 },
+                           { 768000.0, 1, 1 }, { 22050.0, 64, 64 }, { 192000.0, 512, 512 } };
+
+    for (const auto& c : cases)
+    {
+        auto p = host.load (c.rate, c.prepared);
+        if (p == nullptr)
+        {
+            r.check (false, "load at " + std::to_string (c.rate));
+            continue;
+        }
+        p->prepareToPlay (c.rate, c.prepared);
+        SignalStats stats;
+        juce::AudioBuffer<float> buffer (2, c.block);
+        for (int i = 0; i < 8; ++i)
+        {
+            juce::MidiBuffer midi;
+            if (i == 1)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 127, (juce::uint8) 127), 0);
+            if (i == 2)
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 0);
+            buffer.clear();
+            p->processBlock (buffer, midi);
+            stats.add (buffer.getReadPointer (0), c.block);
+        }
+        r.check (stats.finite && stats.peak < 16.0,
+                 "finite at " + std::to_string ((int) c.rate) + " Hz, block " + std::to_string (c.block));
+        p->releaseResources();
+    }
+}
+
+int onXError (Display*, XErrorEvent*) { return 0; }
+
+void checkEditor (Host& host, juce::AudioPluginInstance& p, const juce::String& screenshot)
+{
+    auto& r = host.report;
+    XSetErrorHandler (onXError);
+    r.check (p.hasEditor(), "the plug-in has an editor");
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    r.check (editor != nullptr, "the editor opens");
+    if (editor == nullptr)
+        return;
+
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    r.info ("editor size " + std::to_string (editor->getWidth()) + " x " + std::to_string (editor->getHeight()));
+    r.check (editor->getWidth() > 0 && editor->getHeight() > 0, "the editor has a size");
+
+    // Keep rendering while the editor is open, as a host would.
+    for (int i = 0; i < 20; ++i)
+    {
+        host.render (p, 0.02, i == 0 ? Host::noteOn() : juce::MidiBuffer());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    if (screenshot.isNotEmpty())
+    {
+        juce::File (screenshot).getParentDirectory().createDirectory();
+        const auto command = "xwd -root -silent | convert xwd:- -crop " + juce::String (editor->getWidth()) + "x"
+                             + juce::String (editor->getHeight()) + "+0+0 png:\"" + screenshot + "\"";
+        const int result = std::system (command.toRawUTF8());
+        r.info ("screenshot " + screenshot.toStdString() + (result == 0 ? "" : " (failed)"));
+    }
+
+    p.editorBeingDeleted (editor.get());
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    r.check (true, "the editor closes");
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+    if (args.size() < 2)
+        return usage();
+
+    const auto option = [&args] (const char* name, const char* fallback)
+    {
+        const int i = args.indexOf (name);
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : juce::String (fallback);
+    };
+
+    const juce::File pluginFile (args[0]);
+    const auto command = args[args.size() - 1];
+    Host host (pluginFile.getFullPathName(), option ("--rate", "44100").getDoubleValue(), option ("--block", "512"));
+
+    host.report.check (! host.types.isEmpty(), "the plug-in is found in " + pluginFile.getFullPathName().toStdString());
+    if (host.types.isEmpty())
+        return host.report.exitCode();
+
+    if (command == "instances")
+        checkInstances (host);
+    else if (command == "extremes")
+        checkExtremes (host);
+    else
+    {
+        auto p = host.load (host.rate, host.plan.maximum());
+        host.report.check (p != nullptr, "the plug-in loads");
+        if (p == nullptr)
+            return host.report.exitCode();
+        p->prepareToPlay (host.rate, host.plan.maximum());
+
+        if (command == "identity")
+            checkIdentity (host, *p);
+        else if (command == "render")
+            checkRender (host, *p);
+        else if (command == "state")
+            checkState (host, *p);
+        else if (command == "transport")
+            checkTransport (host, *p);
+        else if (command == "editor")
+            checkEditor (host, *p, option ("--screenshot", ""));
+        else
+            return usage();
+
+        p->releaseResources();
+        p.reset();
+    }
+
+    host.report.check (true, "unloads cleanly");
+    return host.report.exitCode();
+}
