@@ -1,9 +1,10 @@
+// GoogleTest comes before the JUCE headers: the X11 headers they pull in define None.
+#include <gtest/gtest.h>
+
 #include "kit/OrbelLookAndFeel.h"
 #include "kit/mLookAndFeel.h"
 
 #include "TestEnvironment.h"
-
-#include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>

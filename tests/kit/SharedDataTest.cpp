@@ -1,8 +1,9 @@
+// GoogleTest comes before the JUCE headers: the X11 headers they pull in define None.
+#include <gtest/gtest.h>
+
 #include "kit/SharedData.h"
 
 #include "TestEnvironment.h"
-
-#include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
