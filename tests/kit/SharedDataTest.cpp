@@ -336,23 +336,26 @@ TEST_F (SharedDataTest, ThreadedRetintDeliversTheCompletionOnTheMessageThreadAft
 
 TEST_F (SharedDataTest, CompletionThatLocksTheMessageThreadCannotDeadlockTheStoresDestruction)
 {
-    // The message thread destroys the store (waiting for its thread) while the store's
-    // thread finishes a pass whose completion wants the message-manager lock.
-    Watchdog watchdog (60);
+    // The message thread waits for the store's thread (as the store's destruction does)
+    // without running its message loop, while the pass ends with a completion that wants
+    // the message-manager lock. The store's thread must finish on its own.
+    Watchdog watchdog (90);
     std::atomic<int> calls { 0 };
+    std::atomic<bool> ranOnStoreThread { false };
 
-    {
-        auto store = std::make_unique<SharedData>();
-        store->startRetint (0.2f, 0.2f, [&] {
-            const juce::MessageManagerLock lock;
-            ++calls;
-        });
-        store.reset();
-    }
+    auto store = std::make_unique<SharedData>();
+    store->startRetint (0.2f, 0.2f, [&] {
+        ranOnStoreThread = ! juce::MessageManager::getInstance()->isThisTheMessageThread();
+        const juce::MessageManagerLock lock;
+        ++calls;
+    });
 
-    // Whatever was posted is harmless once the store is gone.
-    pumpMessagesUntil ([&] { return calls.load() > 0; }, 2000);
-    EXPECT_LE (calls.load(), 1);
+    EXPECT_TRUE (store->waitForThreadToExit (30000)) << "the store's thread needed the message thread";
+    store.reset();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return calls.load() > 0; }));
+    EXPECT_EQ (calls.load(), 1);
+    EXPECT_FALSE (ranOnStoreThread.load());
 }
 
 TEST_F (SharedDataTest, GuardedCompletionSkipsAWindowThatIsAlreadyGone)
