@@ -57,24 +57,39 @@ juce::Typeface::Ptr loadEmbeddedTypeface (const char* fileName)
 } // namespace
 
 //==============================================================================
-// Function-local statics: created once, by whichever thread asks first (the language
-// guards concurrent first uses), and kept until the library is unloaded.
+namespace
+{
+struct EmbeddedTypefaces
+{
+    juce::Typeface::Ptr regular, bold, pixel;
+};
+
+// All three are made together, once per process, by whichever thread asks first (the
+// language guards concurrent first uses of a function-local static), so the font
+// machinery is never entered by two of our first uses at once; they are kept until the
+// library is unloaded.
+const EmbeddedTypefaces& embeddedTypefaces()
+{
+    static const EmbeddedTypefaces typefaces { loadEmbeddedTypeface (kRegularFontFile),
+                                               loadEmbeddedTypeface (kBoldFontFile),
+                                               loadEmbeddedTypeface (kPixelFontFile) };
+    return typefaces;
+}
+} // namespace
+
 juce::Typeface::Ptr OrbelLookAndFeel::getRegularTypeface()
 {
-    static const juce::Typeface::Ptr typeface = loadEmbeddedTypeface (kRegularFontFile);
-    return typeface;
+    return embeddedTypefaces().regular;
 }
 
 juce::Typeface::Ptr OrbelLookAndFeel::getBoldTypeface()
 {
-    static const juce::Typeface::Ptr typeface = loadEmbeddedTypeface (kBoldFontFile);
-    return typeface;
+    return embeddedTypefaces().bold;
 }
 
 juce::Typeface::Ptr OrbelLookAndFeel::getPixelTypeface()
 {
-    static const juce::Typeface::Ptr typeface = loadEmbeddedTypeface (kPixelFontFile);
-    return typeface;
+    return embeddedTypefaces().pixel;
 }
 
 juce::Font OrbelLookAndFeel::fontFrom (juce::Typeface::Ptr typeface, float height)
@@ -89,6 +104,9 @@ juce::Font OrbelLookAndFeel::fontFrom (juce::Typeface::Ptr typeface, float heigh
 OrbelLookAndFeel::OrbelLookAndFeel()
 {
     using namespace juce;
+
+    // Load the typefaces now, on the constructing thread, rather than in the first paint.
+    embeddedTypefaces();
 
     setUsingNativeAlertWindows (true);
 

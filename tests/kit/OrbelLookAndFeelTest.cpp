@@ -121,7 +121,7 @@ TEST_F (LookAndFeelTest, TypefacesAreEmbeddedSharedAndChosenByExactStyle)
     EXPECT_EQ (bold->getStyle(), "Bold");
     EXPECT_NE (pixel->getName(), "Open Sans");
 
-    // Concurrent first uses on other threads get the very same handles.
+    // Other threads get the very same handles.
     std::vector<juce::Typeface::Ptr> seen (24);
     std::vector<std::thread> threads;
 
