@@ -27,7 +27,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 // Pumps the message queue of this (message) thread until done() or the time is up.
-bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 120000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -41,6 +41,22 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 20000
     }
 
     return true;
+}
+
+// Runs every message already posted to this (message) thread.
+void drainMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+// Waits for the store's thread and runs the completions it posted, while everything they
+// refer to is still alive.
+void finishPasses (SharedData& store)
+{
+    store.waitForThreadToExit (-1);
+    drainMessages();
 }
 
 // Aborts the test program if a scope does not finish in time, so that a deadlock fails
@@ -311,7 +327,7 @@ TEST_F (SharedDataTest, SynchronousRetintFinishesBeforeReturningAndZeroRestoresT
 
 TEST_F (SharedDataTest, ThreadedRetintDeliversTheCompletionOnTheMessageThreadAfterThePass)
 {
-    Watchdog watchdog (60);
+    Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
     SharedData store;
     const auto untintedSync = store.getSkinImage (SharedData::syncOnSlot);
 
@@ -327,8 +343,9 @@ TEST_F (SharedDataTest, ThreadedRetintDeliversTheCompletionOnTheMessageThreadAft
     });
 
     EXPECT_EQ (calls.load(), 0) << "the completion only runs from the message loop";
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return calls.load() > 0; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return calls.load() > 0; }));
 
+    finishPasses (store);
     EXPECT_EQ (calls.load(), 1);
     EXPECT_TRUE (onMessageThread.load());
     EXPECT_TRUE (tintedWhenCalled.load());
@@ -339,7 +356,7 @@ TEST_F (SharedDataTest, CompletionThatLocksTheMessageThreadCannotDeadlockTheStor
     // The message thread waits for the store's thread (as the store's destruction does)
     // without running its message loop, while the pass ends with a completion that wants
     // the message-manager lock. The store's thread must finish on its own.
-    Watchdog watchdog (90);
+    Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
     std::atomic<int> calls { 0 };
     std::atomic<bool> ranOnStoreThread { false };
 
@@ -350,17 +367,18 @@ TEST_F (SharedDataTest, CompletionThatLocksTheMessageThreadCannotDeadlockTheStor
         ++calls;
     });
 
-    EXPECT_TRUE (store->waitForThreadToExit (30000)) << "the store's thread needed the message thread";
+    EXPECT_TRUE (store->waitForThreadToExit (120000)) << "the store's thread needed the message thread";
     store.reset();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return calls.load() > 0; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return calls.load() > 0; }));
+    drainMessages();
     EXPECT_EQ (calls.load(), 1);
     EXPECT_FALSE (ranOnStoreThread.load());
 }
 
 TEST_F (SharedDataTest, GuardedCompletionSkipsAWindowThatIsAlreadyGone)
 {
-    Watchdog watchdog (60);
+    Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
     SharedData store;
 
     auto closedWindow = std::make_unique<juce::Component>();
@@ -372,8 +390,8 @@ TEST_F (SharedDataTest, GuardedCompletionSkipsAWindowThatIsAlreadyGone)
     store.startRetint (0.1f, 0.0f, SharedData::guardedBy (openWindow, [&] { ++openCalls; }));
     closedWindow.reset();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return openCalls.load() > 0; }));
-    pumpMessagesUntil ([] { return false; }, 100); // let anything else posted run
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return openCalls.load() > 0; }));
+    finishPasses (store);
 
     EXPECT_EQ (openCalls.load(), 1);
     EXPECT_EQ (closedCalls.load(), 0);
@@ -381,7 +399,7 @@ TEST_F (SharedDataTest, GuardedCompletionSkipsAWindowThatIsAlreadyGone)
 
 TEST_F (SharedDataTest, RequestsDuringAPassAreServedWithTheNewestValuesAndNoCompletionIsLost)
 {
-    Watchdog watchdog (120);
+    Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
     SharedData store;
     const auto untinted = store.getSkinImage (SharedData::buttonOnSlot);
 
@@ -392,13 +410,12 @@ TEST_F (SharedDataTest, RequestsDuringAPassAreServedWithTheNewestValuesAndNoComp
         store.startRetint (-0.3f, 0.2f, [&] { ++second; });
         store.startRetint (0.1f, -0.4f, [&] { ++third; });
 
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return first > 0 && second > 0 && third > 0; }));
-        pumpMessagesUntil ([] { return false; }, 100);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return first > 0 && second > 0 && third > 0; }));
+        finishPasses (store);
 
         EXPECT_EQ (first.load(), 1);
         EXPECT_EQ (second.load(), 1);
         EXPECT_EQ (third.load(), 1);
-        store.waitForThreadToExit (10000);
         EXPECT_TRUE (samePixels (store.getSkinImage (SharedData::buttonOnSlot),
                                  SharedData::applyBrightnessContrast (untinted, 0.1f, -0.4f)));
     }
@@ -411,8 +428,9 @@ TEST_F (SharedDataTest, RequestsDuringAPassAreServedWithTheNewestValuesAndNoComp
 
         EXPECT_TRUE (samePixels (store.getSkinImage (SharedData::buttonOnSlot),
                                  SharedData::applyBrightnessContrast (untinted, -0.1f, 0.0f)));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return threaded > 0; }));
-        store.waitForThreadToExit (10000);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return threaded > 0; }));
+        finishPasses (store);
+        EXPECT_EQ (threaded.load(), 1);
         EXPECT_TRUE (samePixels (store.getSkinImage (SharedData::buttonOnSlot),
                                  SharedData::applyBrightnessContrast (untinted, -0.1f, 0.0f)));
     }
@@ -420,7 +438,7 @@ TEST_F (SharedDataTest, RequestsDuringAPassAreServedWithTheNewestValuesAndNoComp
 
 TEST_F (SharedDataTest, ReadersOnOtherThreadsNeverSeeAHalfTintedPicture)
 {
-    Watchdog watchdog (120);
+    Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
     SharedData store;
 
     // The first and last rows of a strip must always come from the same pass.
@@ -473,7 +491,7 @@ TEST_F (SharedDataTest, ReadersOnOtherThreadsNeverSeeAHalfTintedPicture)
 
 TEST_F (SharedDataTest, OneStorePerProcessWhileAnyoneHoldsIt)
 {
-    Watchdog watchdog (120);
+    Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
     std::weak_ptr<SharedData> firstStore;
 
     {
