@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GlobalSettings.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -51,6 +53,7 @@ public:
     bool leftHandedMouse = false;
     bool accelerateGui = false;
     int hostType = 0;
+    orbel::GlobalSettings globalSettings { JucePlugin_Name, JucePlugin_Manufacturer };
     int keyboardHeight = 170;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbelProcessor)

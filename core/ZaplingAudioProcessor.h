@@ -1,6 +1,12 @@
 #pragma once
 
 #include "core/OrbelProcessor.h"
+#include "core/PluginNotifications.h"
+#include "engine/OscillatorVoice2.h"
+#include "engine/BiquadFilter.h"
+#include "engine/BitCrusher.h"
+#include "engine/Delay.h"
+#include "engine/WavetableLfo.h"
 #include "engine/mySynth2.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,6 +39,10 @@ public:
     static constexpr double kDefaultTempo = 120.0;
     /** `stopPpq` below this means "not seen stopped". */
     static constexpr double kNoStopPpq = -4242.0;
+    /** The output filter removes DC and sub-sonic rumble below this frequency. */
+    static constexpr double kOutputHighPassHz = 22.0;
+    /** Parameter ramps of the filters, in seconds. */
+    static constexpr double kFilterRampSeconds = 0.01;
 
     ZaplingAudioProcessor();
     ~ZaplingAudioProcessor() override;
@@ -50,12 +60,29 @@ public:
     /** Quantises a StepperRate value (bars) to the nearest step rate; a tie keeps the larger rate. */
     static float quantiseStepRate (float bars) noexcept;
 
+    /** Reads the per-user settings into the settings fields (window scale, gain boost, mouse
+        handedness, custom-wave loading, help tour, skin brightness and contrast). */
+    void loadGlobalSettings();
+
     /** Stops every note: used after a transport stop, by releaseResources and by the mode switch. */
     void stopAllNotes();
 
+    // ---- parameters (core/OrbelParameter.h) ----------------------------------------------------
+    static constexpr int kNumParameters = 33;
+    class OrbelParameter;
+    /** The parameters in index order (OrbelParameter::Index); the framework owns the objects. */
+    std::array<OrbelParameter*, kNumParameters> parameters {};
+    /** Sets every parameter from the start-up preset; for now every parameter to its default. */
+    void loadInitPreset();
+    // ---- end of parameters ----------------------------------------------------------------------
+
     // ---- engine -------------------------------------------------------------------------------
     std::unique_ptr<VantrelOrbel::mySynth2> synth;
+    VantrelDSP::Delay delay;
+    BitCrusher bitCrusher;
+    BiquadFilter outputFilter;
     juce::AudioBuffer<float> lfoBuffer;
+    WavetableLfo globalLfo;
     juce::AudioPlayHead::CurrentPositionInfo transport;
 
     // ---- transport sync state (audio thread, and the LFORate parameter) -------------------------
@@ -99,12 +126,21 @@ public:
     std::atomic<float> stepperRateValue { 0.0f };
     int arpSteps = 8;
 
+    // The news feed; destroyed before the engine, stopping its download thread.
+    orbel::PluginNotifications notifications { JucePlugin_Name };
+
     juce::MidiKeyboardState keyboardState;
 
 private:
+    /** Gives a voice the engine values of the parameters' defaults. */
+    static void applyDefaultSound (VantrelOrbel::OscillatorVoice2& voice);
+
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);
+    bool isParameterOn (int index) const noexcept;
+    float parameterValue (int index) const noexcept;
+    template <typename Function> void forEachVoiceLastToFirst (Function&& f);
     void alignToBar (double tempo, int numerator, int denominator);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaplingAudioProcessor)

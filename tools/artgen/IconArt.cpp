@@ -137,13 +137,13 @@ float unitFor (IconArt::TopBarIcon icon)
         case I::save:
         case I::remove:
         case I::randomize:
-            return 1.5f;
+            return 1.65f;
         case I::bell:
         case I::more:
         case I::power:
             break;
     }
-    return 1.35f;
+    return 1.4f;
 }
 } // namespace
 

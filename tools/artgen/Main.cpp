@@ -3,6 +3,7 @@
 //   artgen [--glyphs FILE] [--only NAME] OUTDIR           write every picture into OUTDIR
 //   artgen [--glyphs FILE] --compare RESOURCES SCRATCH   write into SCRATCH, compare bytes with RESOURCES
 //   artgen [--glyphs FILE] --contact-sheet OUT.png [--svg-dir DIR]
+//   artgen [--glyphs FILE] --mockup OUT.png [--scale S] [--sequencer]   still of the window
 //   artgen --check-svg DIR                               check the vector drawings of DIR
 //   artgen [--glyphs FILE] --check-font FONT.ttf         check the pixel font against the glyph table
 //
@@ -12,6 +13,7 @@
 #include "ArtCatalogue.h"
 #include "ContactSheet.h"
 #include "FontCheck.h"
+#include "Mockup.h"
 #include "PixelFont.h"
 #include "SvgCheck.h"
 
@@ -26,6 +28,7 @@ int usage()
     std::cerr << "usage: artgen [--glyphs FILE] [--only NAME] OUTDIR\n"
                  "       artgen [--glyphs FILE] --compare RESOURCES SCRATCH\n"
                  "       artgen [--glyphs FILE] --contact-sheet OUT.png [--svg-dir DIR]\n"
+                 "       artgen [--glyphs FILE] --mockup OUT.png [--scale S] [--sequencer]\n"
                  "       artgen --check-svg DIR\n"
                  "       artgen [--glyphs FILE] --check-font FONT.ttf\n";
     return 2;
@@ -120,6 +123,10 @@ int main (int argc, char* argv[])
     const auto only = takeOption ("--only", {});
     const auto sheet = takeOption ("--contact-sheet", {});
     const auto fontToCheck = takeOption ("--check-font", {});
+    const auto mockup = takeOption ("--mockup", {});
+    const auto mockupScale = takeOption ("--scale", "1").getFloatValue();
+    const bool sequencerOpen = args.contains ("--sequencer");
+    args.removeString ("--sequencer");
     const auto svgDir = cwd.getChildFile (takeOption ("--svg-dir", sourceRoot.getChildFile ("resources").getFullPathName()));
 
     if (fontToCheck.isNotEmpty())
@@ -144,6 +151,12 @@ int main (int argc, char* argv[])
     {
         const auto bytes = ArtCatalogue::encodePng (ContactSheet::render (catalogue, font, svgDir));
         return cwd.getChildFile (sheet).replaceWithData (bytes.getData(), bytes.getSize()) ? 0 : 1;
+    }
+
+    if (mockup.isNotEmpty())
+    {
+        const auto bytes = ArtCatalogue::encodePng (Mockup::render (catalogue, svgDir, juce::jlimit (0.25f, 4.0f, mockupScale), sequencerOpen));
+        return cwd.getChildFile (mockup).replaceWithData (bytes.getData(), bytes.getSize()) ? 0 : 1;
     }
 
     if (args.size() == 3 && args[0] == "--compare")

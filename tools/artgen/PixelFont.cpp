@@ -134,7 +134,8 @@ void PixelFont::drawCentred (juce::Graphics& g, const juce::String& text, juce::
 {
     const auto w = (float) textWidth (text) * pixel;
     const auto h = (float) capRows * pixel;
-    const auto x = std::round (area.getCentreX() - w * 0.5f);
-    const auto y = std::round (area.getCentreY() - h * 0.5f);
+    // Whole font pixels from the image origin, so the text stays sharp when drawn at half size.
+    const auto x = std::round ((area.getCentreX() - w * 0.5f) / pixel) * pixel;
+    const auto y = std::round ((area.getCentreY() - h * 0.5f) / pixel) * pixel;
     drawText (g, text, x, y, pixel);
 }

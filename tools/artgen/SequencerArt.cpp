@@ -113,8 +113,8 @@ juce::Image SequencerArt::laneSwitch (const PixelFont& font, const juce::String&
     }
     else
     {
-        Shading::raisedFace (g, area, 7.0f, juce::Colour (0xff404146), 1.5f);
-        g.setColour (Palette::caption.withAlpha (0.75f));
+        Shading::raisedFace (g, area, 7.0f, juce::Colour (0xff43444a), 1.5f);
+        g.setColour (Palette::caption.withAlpha (0.9f));
     }
     font.drawCentred (g, name, area, 2.0f);
     return image;

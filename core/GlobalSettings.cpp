@@ -1,0 +1,447 @@
+#include "core/GlobalSettings.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace orbel
+{
+
+namespace
+{
+    // Sub-folders of the per-user data folder
+    constexpr const char* settingsFolderName = "Settings";
+    constexpr const char* tempFolderName = "Temp";
+    constexpr const char* newsFolderName = "News";
+    constexpr const char* languagesFolderName = "Languages";
+    constexpr const char* presetsSubPath = "Presets";  // then the product name
+    constexpr const char* samplesSubPath = "Samples";  // then the product name
+    constexpr const char* homeDataSubPath = "/.local/share/";
+
+    constexpr const char* settingsExtension = ".vls";
+    constexpr const char* midiLearnExtension = ".vml";
+    constexpr const char* vcsExtension = ".vcs";
+    constexpr const char* newsExtension = ".vln";
+    constexpr const char* rootTagSuffix = "_GLOBAL_SETTINGS";
+
+    // Separates the current samples path from stale ones appended after it
+    constexpr const char* samplesPathSeparator = "||";
+
+    bool isSetAndNotBlank (const juce::String& value)
+    {
+        return value.trimStart().isNotEmpty();
+    }
+
+    /** The framework expands "~" from HOME even when HOME is blank (giving the root folder); the
+        user database knows the real home folder. "~" remains when it does not. */
+    juce::String userHomeFromPasswordDatabase()
+    {
+        constexpr size_t bufferBytes = 4096; // room for the entry's strings
+        char buffer[bufferBytes];
+        passwd entry {};
+        passwd* found = nullptr;
+
+        if (::getpwuid_r (::getuid(), &entry, buffer, bufferBytes, &found) == 0 && found != nullptr
+            && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+            return juce::String::fromUTF8 (found->pw_dir);
+
+        return "~";
+    }
+
+    /** A link is replaced by its target; the folder is made when nothing exists there. */
+    juce::File resolveFolder (juce::File folder, bool createWhenMissing)
+    {
+        if (folder.isSymbolicLink())
+            folder = folder.getLinkedTarget();
+
+        if (createWhenMissing && ! folder.exists())
+            folder.createDirectory();
+
+        return folder;
+    }
+
+    /** NaN falls back to the default; everything else is kept in [low, high]. */
+    double clampOrDefault (double value, double defaultValue, double low, double high)
+    {
+        if (std::isnan (value))
+            return defaultValue;
+
+        return juce::jlimit (low, high, value);
+    }
+} // namespace
+
+//==============================================================================
+GlobalSettings::GlobalSettings (const juce::String& productNameToUse, const juce::String& makerNameToUse)
+    : productName (productNameToUse.removeCharacters (" ")),
+      makerName (makerNameToUse.removeCharacters (" "))
+{
+}
+
+// The documents are dropped without saving.
+GlobalSettings::~GlobalSettings() = default;
+
+//==============================================================================
+juce::File GlobalSettings::getDataFolder() const
+{
+    const auto xdgDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+
+    juce::String path;
+
+    // A relative XDG_DATA_HOME is invalid and would put the folder below whatever the host's
+    // working directory happens to be: it is ignored like an unset one.
+    if (isSetAndNotBlank (xdgDataHome) && xdgDataHome.startsWithChar ('/'))
+        path = xdgDataHome + "/" + makerName;
+    else if (isSetAndNotBlank (home))
+        path = home + homeDataSubPath + makerName;
+    else
+        path = userHomeFromPasswordDatabase() + homeDataSubPath + makerName;
+
+    return resolveFolder (juce::File (path), true);
+}
+
+juce::File GlobalSettings::getPresetsFolder() const
+{
+    return resolveFolder (getDataFolder().getChildFile (presetsSubPath).getChildFile (productName), true);
+}
+
+juce::File GlobalSettings::getSettingsFolder() const
+{
+    return resolveFolder (getDataFolder().getChildFile (settingsFolderName), true);
+}
+
+juce::File GlobalSettings::getTempFolder() const
+{
+    return resolveFolder (getDataFolder().getChildFile (tempFolderName), true);
+}
+
+juce::File GlobalSettings::getNewsFolder() const
+{
+    return resolveFolder (getTempFolder().getChildFile (newsFolderName), true);
+}
+
+juce::File GlobalSettings::getLanguagesFolder (bool shared) const
+{
+    auto folder = getDataFolder().getChildFile (languagesFolderName);
+
+    if (! shared)
+        folder = folder.getChildFile (productName);
+
+    return resolveFolder (folder, true);
+}
+
+juce::File GlobalSettings::getDefaultSamplesFolder() const
+{
+    return getDataFolder().getChildFile (samplesSubPath).getChildFile (productName);
+}
+
+juce::File GlobalSettings::getSamplesFolder()
+{
+    const auto customPath = getCustomSamplesPath();
+
+    // juce::File takes absolute paths only ("~" counts); anything else falls back to the default.
+    if (customPath.isNotEmpty() && juce::File::isAbsolutePath (customPath))
+        return resolveFolder (juce::File (customPath), false);
+
+    return resolveFolder (getDefaultSamplesFolder(), true);
+}
+
+//==============================================================================
+juce::File GlobalSettings::getProductSettingsFile() const
+{
+    return getSettingsFolder().getChildFile (productName + settingsExtension);
+}
+
+juce::File GlobalSettings::getMakerSettingsFile() const
+{
+    return getSettingsFolder().getChildFile (makerName + settingsExtension);
+}
+
+juce::File GlobalSettings::getMidiLearnFile() const
+{
+    return getSettingsFolder().getChildFile (productName + midiLearnExtension);
+}
+
+juce::File GlobalSettings::getProductVcsFile() const
+{
+    return getSettingsFolder().getChildFile (productName + vcsExtension);
+}
+
+juce::File GlobalSettings::getNewsFile() const
+{
+    return getNewsFolder().getChildFile (productName + newsExtension);
+}
+
+juce::File GlobalSettings::getPluginFile()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+}
+
+//==============================================================================
+juce::String GlobalSettings::getProductRootTag() const
+{
+    return productName + rootTagSuffix;
+}
+
+juce::String GlobalSettings::getMakerRootTag() const
+{
+    return makerName.toUpperCase() + rootTagSuffix;
+}
+
+std::unique_ptr<juce::XmlElement> GlobalSettings::readStore (const juce::File& file, const juce::String& rootTag, bool sort)
+{
+    if (! file.existsAsFile())
+        file.create();
+
+    // Whatever root the file holds is taken; nothing usable gives an empty store.
+    auto document = juce::XmlDocument (file).getDocumentElement();
+
+    if (document == nullptr)
+        return std::make_unique<juce::XmlElement> (rootTag);
+
+    if (! sort)
+        return document;
+
+    juce::StringArray names;
+
+    for (int i = 0; i < document->getNumAttributes(); ++i)
+        names.add (document->getAttributeName (i));
+
+    names.sort (true);
+
+    auto sorted = std::make_unique<juce::XmlElement> (document->getTagName());
+
+    for (const auto& name : names)
+        sorted->setAttribute (name, document->getStringAttribute (name));
+
+    return sorted;
+}
+
+bool GlobalSettings::writeStore (const juce::XmlElement& document, const juce::File& file)
+{
+    return replaceFileContents (file, [&document] (juce::OutputStream& out)
+    {
+        document.writeTo (out, juce::XmlElement::TextFormat());
+        return true;
+    });
+}
+
+bool GlobalSettings::replaceFileContents (const juce::File& target,
+                                          const std::function<bool (juce::OutputStream&)>& writeContents)
+{
+    if (target.isDirectory())
+        return false;
+
+    // Lies beside the target, so the final rename stays on one file system; deleted on failure.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! writeContents (out))
+            return false;
+
+        out.flush(); // also syncs the data to the disk
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // rename() replaces the old file in one step: no moment without a file, no half-written file.
+    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(),
+                        target.getFullPathName().toRawUTF8())
+           == 0;
+}
+
+juce::XmlElement* GlobalSettings::loadProductSettings (bool sort)
+{
+    productSettings = readStore (getProductSettingsFile(), getProductRootTag(), sort);
+    return productSettings.get();
+}
+
+juce::XmlElement* GlobalSettings::loadMakerSettings (bool sort)
+{
+    makerSettings = readStore (getMakerSettingsFile(), getMakerRootTag(), sort);
+    return makerSettings.get();
+}
+
+juce::XmlElement& GlobalSettings::productDocument()
+{
+    if (productSettings == nullptr)
+        loadProductSettings (true);
+
+    return *productSettings;
+}
+
+juce::XmlElement& GlobalSettings::makerDocument()
+{
+    if (makerSettings == nullptr)
+        loadMakerSettings (true);
+
+    return *makerSettings;
+}
+
+bool GlobalSettings::saveProductSettings()
+{
+    return writeStore (productDocument(), getProductSettingsFile());
+}
+
+bool GlobalSettings::saveMakerSettings()
+{
+    return writeStore (makerDocument(), getMakerSettingsFile());
+}
+
+//==============================================================================
+juce::String GlobalSettings::getString (const juce::String& key, const juce::String& defaultValue)
+{
+    return productDocument().getStringAttribute (key, defaultValue);
+}
+
+bool GlobalSettings::getBool (const juce::String& key, bool defaultValue)
+{
+    return productDocument().getBoolAttribute (key, defaultValue);
+}
+
+int GlobalSettings::getInt (const juce::String& key, int defaultValue)
+{
+    return productDocument().getIntAttribute (key, defaultValue);
+}
+
+double GlobalSettings::getDouble (const juce::String& key, double defaultValue)
+{
+    return productDocument().getDoubleAttribute (key, defaultValue);
+}
+
+void GlobalSettings::setString (const juce::String& key, const juce::String& value, bool saveNow)
+{
+    productDocument().setAttribute (key, value);
+
+    if (saveNow)
+        saveProductSettings();
+}
+
+void GlobalSettings::setInt (const juce::String& key, int value, bool saveNow)
+{
+    productDocument().setAttribute (key, value);
+
+    if (saveNow)
+        saveProductSettings();
+}
+
+void GlobalSettings::setDouble (const juce::String& key, double value, bool saveNow)
+{
+    productDocument().setAttribute (key, value);
+
+    if (saveNow)
+        saveProductSettings();
+}
+
+juce::String GlobalSettings::getMakerString (const juce::String& key, const juce::String& defaultValue)
+{
+    return makerDocument().getStringAttribute (key, defaultValue);
+}
+
+bool GlobalSettings::getMakerBool (const juce::String& key, bool defaultValue)
+{
+    return makerDocument().getBoolAttribute (key, defaultValue);
+}
+
+int GlobalSettings::getMakerInt (const juce::String& key, int defaultValue)
+{
+    return makerDocument().getIntAttribute (key, defaultValue);
+}
+
+double GlobalSettings::getMakerDouble (const juce::String& key, double defaultValue)
+{
+    return makerDocument().getDoubleAttribute (key, defaultValue);
+}
+
+void GlobalSettings::setMakerString (const juce::String& key, const juce::String& value, bool saveNow)
+{
+    makerDocument().setAttribute (key, value);
+
+    if (saveNow)
+        saveMakerSettings();
+}
+
+void GlobalSettings::setMakerInt (const juce::String& key, int value, bool saveNow)
+{
+    makerDocument().setAttribute (key, value);
+
+    if (saveNow)
+        saveMakerSettings();
+}
+
+void GlobalSettings::setMakerDouble (const juce::String& key, double value, bool saveNow)
+{
+    makerDocument().setAttribute (key, value);
+
+    if (saveNow)
+        saveMakerSettings();
+}
+
+juce::String GlobalSettings::getCustomSamplesPath()
+{
+    auto& document = *loadProductSettings (true);
+    auto path = document.getStringAttribute (customSamplesPathKey, {});
+
+    if (path.contains (samplesPathSeparator))
+        path = path.upToFirstOccurrenceOf (samplesPathSeparator, false, false);
+
+    document.setAttribute (customSamplesPathKey, path);
+    saveProductSettings();
+    return path;
+}
+
+//==============================================================================
+GlobalSettings::ProcessorValues GlobalSettings::readProcessorValues (bool standaloneBuild)
+{
+    ProcessorValues values;
+
+    const auto& makerDoc = *loadMakerSettings (true);
+    values.leftHandedMouse = makerDoc.getBoolAttribute (leftHandedMouseKey, values.leftHandedMouse);
+
+    const auto& doc = *loadProductSettings (true);
+
+    values.windowScale = clampOrDefault (doc.getDoubleAttribute (windowSizeKey, values.windowScale),
+                                         values.windowScale, minWindowScale, maxWindowScale);
+
+    values.gainBoost = juce::jlimit (0, maxGainBoost, doc.getIntAttribute (gainBoostKey, values.gainBoost));
+    values.updateCustomWaves = doc.getBoolAttribute (updateCustomWavesKey, values.updateCustomWaves);
+
+    if (standaloneBuild)
+    {
+        // -1 (every channel) or 1..16; anything else means every channel
+        const auto channel = doc.getIntAttribute (midiChannelKey, values.midiChannel);
+        values.midiChannel = (channel >= 1 && channel <= numMidiChannels) ? channel : -1;
+    }
+
+    values.helpTourDone = doc.getBoolAttribute (helpTourDoneKey, values.helpTourDone);
+
+    values.brightness = (float) clampOrDefault (doc.getDoubleAttribute (brightnessKey, 0.0),
+                                                0.0, -maxSkinAdjust, maxSkinAdjust);
+    values.contrast = (float) clampOrDefault (doc.getDoubleAttribute (contrastKey, 0.0),
+                                              0.0, -maxSkinAdjust, maxSkinAdjust);
+    return values;
+}
+
+bool GlobalSettings::saveProcessorValues (const ProcessorValues& values, bool standaloneBuild)
+{
+    auto& doc = *loadProductSettings (true);
+
+    doc.setAttribute (windowSizeKey, clampOrDefault (values.windowScale, 1.0, minWindowScale, maxWindowScale));
+    doc.setAttribute (gainBoostKey, values.gainBoost);
+    doc.setAttribute (updateCustomWavesKey, values.updateCustomWaves ? 1 : 0);
+
+    if (standaloneBuild)
+        doc.setAttribute (midiChannelKey, values.midiChannel);
+
+    doc.setAttribute (helpTourDoneKey, values.helpTourDone ? 1 : 0);
+    doc.setAttribute (brightnessKey, (double) values.brightness);
+    doc.setAttribute (contrastKey, (double) values.contrast);
+
+    return saveProductSettings();
+}
+
+} // namespace orbel

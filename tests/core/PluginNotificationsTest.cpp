@@ -1,0 +1,515 @@
+#include "core/PluginNotifications.h"
+#include "tests/core/UserFolderSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Feed = orbel::PluginNotifications;
+using Clock = std::chrono::steady_clock;
+
+//==============================================================================
+/** A one-connection-at-a-time HTTP server on 127.0.0.1 with an ephemeral port. It answers every
+    request with the configured status and body, counts requests, and can hold its answers until
+    released (or, never released, stall until it is destroyed). Every loop is bounded. */
+class LocalNewsServer
+{
+public:
+    LocalNewsServer()
+    {
+        listener = ::socket (AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        ::setsockopt (listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        address.sin_port = 0;
+
+        if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
+            || ::listen (listener, 8) != 0)
+            throw std::runtime_error ("the local news server could not listen");
+
+        socklen_t length = sizeof (address);
+        ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
+        port = ntohs (address.sin_port);
+
+        worker = std::thread ([this] { serve(); });
+    }
+
+    ~LocalNewsServer()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            stopping = true;
+        }
+
+        released.notify_all();
+        worker.join();
+        ::close (listener);
+    }
+
+    void respond (int statusToSend, std::string bodyToSend)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        status = statusToSend;
+        body = std::move (bodyToSend);
+    }
+
+    void holdAnswers()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        holding = true;
+    }
+
+    void releaseAnswers()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            holding = false;
+        }
+
+        released.notify_all();
+    }
+
+    int requestCount() const { return requests.load(); }
+
+    std::string lastRequestLine() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return requestLine;
+    }
+
+    /** Waits up to the given time until at least `count` requests have arrived. */
+    bool waitForRequests (int count, std::chrono::milliseconds limit) const
+    {
+        const auto deadline = Clock::now() + limit;
+
+        while (requests.load() < count && Clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        return requests.load() >= count;
+    }
+
+    juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (port) + "/"; }
+
+private:
+    static constexpr int pollMs = 20;
+    static constexpr auto ioLimit = std::chrono::seconds (3); // per request: reading it, writing the answer
+    static constexpr size_t maxRequestBytes = 16 * 1024;
+
+    bool isStopping() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return stopping;
+    }
+
+    void serve()
+    {
+        while (! isStopping())
+        {
+            pollfd waiting { listener, POLLIN, 0 };
+
+            if (::poll (&waiting, 1, pollMs) <= 0)
+                continue;
+
+            const int client = ::accept (listener, nullptr, nullptr);
+
+            if (client < 0)
+                continue;
+
+            handle (client);
+            ::close (client);
+        }
+    }
+
+    void handle (int client)
+    {
+        std::string request;
+        const auto readDeadline = Clock::now() + ioLimit;
+
+        while (request.find ("\r\n\r\n") == std::string::npos && request.size() < maxRequestBytes
+               && Clock::now() < readDeadline && ! isStopping())
+        {
+            pollfd readable { client, POLLIN, 0 };
+
+            if (::poll (&readable, 1, pollMs) <= 0)
+                continue;
+
+            char buffer[1024];
+            const auto received = ::recv (client, buffer, sizeof (buffer), 0);
+
+            if (received <= 0)
+                return;
+
+            request.append (buffer, (size_t) received);
+        }
+
+        std::string answer;
+
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            requestLine = request.substr (0, request.find ("\r\n"));
+            ++requests;
+
+            released.wait (guard, [this] { return stopping || ! holding; });
+
+            if (stopping)
+                return;
+
+            answer = "HTTP/1.1 " + std::to_string (status) + " Status\r\n"
+                   + "Content-Type: text/xml\r\n"
+                   + "Content-Length: " + std::to_string (body.size()) + "\r\n"
+                   + "Connection: close\r\n\r\n" + body;
+        }
+
+        size_t sent = 0;
+        const auto writeDeadline = Clock::now() + ioLimit;
+
+        while (sent < answer.size() && Clock::now() < writeDeadline && ! isStopping())
+        {
+            pollfd writable { client, POLLOUT, 0 };
+
+            if (::poll (&writable, 1, pollMs) <= 0)
+                continue;
+
+            const auto n = ::send (client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+
+            if (n <= 0)
+                return;
+
+            sent += (size_t) n;
+        }
+    }
+
+    int listener = -1;
+    int port = 0;
+    std::thread worker;
+    std::atomic<int> requests { 0 };
+
+    mutable std::mutex lock;
+    std::condition_variable released;
+    bool stopping = false;
+    bool holding = false;
+    int status = 200;
+    std::string body;
+    std::string requestLine;
+};
+
+/** Sets (or unsets) one environment variable and restores it afterwards. */
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* nameToUse, const char* value) : name (nameToUse)
+    {
+        if (const char* old = std::getenv (name))
+            saved = old;
+
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ~ScopedVariable()
+    {
+        if (saved)
+            ::setenv (name, saved->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+std::string newsDocument (const std::string& version, const std::string& identifier)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VantrelNews version=\"" + version + "\" id=\"" + identifier + "\"/>\n";
+}
+
+//==============================================================================
+class PluginNotificationsTest : public ::testing::Test
+{
+protected:
+    static constexpr auto downloadLimitMs = 15000; // far above any download from the local server
+
+    void SetUp() override { configure (server.baseAddress(), true); }
+
+    void configure (const juce::String& serverAddress, bool newsOn) const
+    {
+        orbel::GlobalSettings settings ("Zapling", "Vantrel");
+        settings.setMakerString (Feed::newsServerKey, serverAddress, false);
+        settings.setMakerString (Feed::webSiteKey, "https://site.test/", false);
+        settings.setMakerInt (Feed::newsSwitchKey, newsOn ? 1 : 0, true);
+    }
+
+    juce::File newsFile() const { return sandbox.dataFolder().getChildFile ("Temp/News/Zapling.vln"); }
+
+    void writeCache (const std::string& text, double hoursOld) const
+    {
+        ASSERT_TRUE (newsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (newsFile().replaceWithText (juce::String::fromUTF8 (text.c_str())));
+        ASSERT_TRUE (newsFile().setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (hoursOld)));
+    }
+
+    juce::MemoryBlock cacheBytes() const
+    {
+        juce::MemoryBlock bytes;
+        newsFile().loadFileAsData (bytes);
+        return bytes;
+    }
+
+    /** Every title in order, joined by " | ". */
+    static juce::String titles (const Feed& feed)
+    {
+        juce::StringArray result;
+
+        for (const auto& entry : feed.getNotifications())
+            result.add (entry.title);
+
+        return result.joinIntoString (" | ");
+    }
+
+    // No proxy may stand between the feed and the local server.
+    ScopedVariable noProxy { "no_proxy", "127.0.0.1,localhost" };
+    ScopedVariable httpProxy { "http_proxy", nullptr };
+    ScopedVariable httpProxyUpper { "HTTP_PROXY", nullptr };
+    ScopedVariable allProxy { "all_proxy", nullptr };
+
+    UserFolderSandbox sandbox;
+    LocalNewsServer server;
+};
+
+//==============================================================================
+TEST (PluginNotificationsVersions, VersionsCompareAsWholeNumbersPartByPart)
+{
+    const std::vector<std::pair<const char*, bool>> cases {
+        { "1.8.0", false }, { "1.7.9", false }, { "", false }, { "1.8", false }, { "1.8.0.0", false },
+        { "01.08.00", false }, { "0.9.9", false }, { "1.7.99999999999999999999", false },
+        { "1.8.1", true }, { "1.10", true }, { "2", true }, { "1.8.0.1", true }, { "1.9.0", true },
+        { "99999999999999999999", true }, { "1.8.a1", false }, { "1.9b", true },
+    };
+
+    for (const auto& [version, newer] : cases)
+        EXPECT_EQ (Feed::isNewerVersion (version, Feed::builtInVersion), newer) << version;
+
+    const std::vector<std::pair<const char*, const char*>> texts {
+        { "1.9.0", "1.9.0" }, { "  2.0 ", "2.0" }, { "2.0-beta <b>", "2.0" }, { "v2.0", "" },
+        { "1.9\" onclick=\"x", "1.9" }, { "1.2.3.4.5.6.7.8.9.10.11.12.13", "1.2.3.4.5.6.7.8.9.10.11." },
+    };
+
+    for (const auto& [text, expected] : texts)
+        EXPECT_EQ (Feed::cleanVersionText (text), expected) << text;
+}
+
+TEST_F (PluginNotificationsTest, DownloadedNewsGivesOneEntryOnlyForANewerVersion)
+{
+    struct Case
+    {
+        std::string version, identifier;
+        const char* expectedTitle; // nullptr: no entry
+        int expectedFlag;
+    };
+
+    const std::vector<Case> cases {
+        { "1.8.0", "new-version-1.8.0", nullptr, 0 },
+        { "1.7.9", "new-version-1.7.9", nullptr, 0 },
+        { "1.8.1", "new-version-1.8.1", "New Version Available: v.1.8.1", 1 },
+        { "1.10", "plain-1.10", "New Version Available: v.1.10", 0 },
+        { "2", "new-version-2", "New Version Available: v.2", 1 },
+        { "1.8.0.1", "NEW-VERSION", "New Version Available: v.1.8.0.1", 0 },
+        { "1.9&lt;i&gt;x&lt;/i&gt;", "new-version", "New Version Available: v.1.9", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.version);
+        newsFile().deleteFile();
+        const auto requestsBefore = server.requestCount();
+        const auto reply = newsDocument (c.version, c.identifier);
+        server.respond (200, reply);
+
+        Feed feed ("Zapling");
+        EXPECT_EQ (feed.getThreadName(), "VantrelPN");
+        feed.refreshNotifications();
+        ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+
+        EXPECT_EQ (server.requestCount(), requestsBefore + 1);
+        EXPECT_EQ (server.lastRequestLine().substr (0, 18), "POST /Zapling.vln ");
+        EXPECT_EQ (feed.getLastError(), "");
+        EXPECT_EQ (newsFile().loadFileAsString(), juce::String (reply).replace ("\n", "\r\n"));
+
+        if (c.expectedTitle == nullptr)
+        {
+            EXPECT_EQ (feed.getNumNotifications(), 0);
+        }
+        else
+        {
+            ASSERT_EQ (feed.getNumNotifications(), 1);
+            const auto entry = feed.getNotification (0);
+            EXPECT_EQ (entry.title, c.expectedTitle);
+            EXPECT_EQ (entry.text, "Log in to your account to download the new version.");
+            EXPECT_EQ (entry.link, "https://site.test/account/?source=pni");
+            EXPECT_EQ (entry.identifier, juce::String (c.identifier));
+        }
+
+        EXPECT_EQ (feed.hasNewNotification(), c.expectedFlag);
+        EXPECT_EQ (feed.getNotification (1).title, "");
+    }
+}
+
+TEST_F (PluginNotificationsTest, FreshCacheIsShownAtOnceAndTheDownloadReplacesIt)
+{
+    writeCache (newsDocument ("2.0", "new-version-2.0"), 10.0);
+    server.respond (200, newsDocument ("1.9.0", "plain"));
+    server.holdAnswers();
+
+    Feed feed ("Zapling");
+    feed.refreshNotifications();
+
+    // The download cannot have finished: the server holds its answer.
+    EXPECT_EQ (titles (feed), "New Version Available: v.2.0");
+    EXPECT_EQ (feed.hasNewNotification(), 1);
+
+    server.releaseAnswers();
+    ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+
+    EXPECT_EQ (titles (feed), "New Version Available: v.1.9.0");
+    EXPECT_TRUE (newsFile().loadFileAsString().contains ("1.9.0"));
+    EXPECT_EQ (feed.hasNewNotification(), 1) << "a parse never clears the flag";
+
+    feed.clearNewNotification();
+    EXPECT_EQ (feed.hasNewNotification(), 0);
+}
+
+TEST_F (PluginNotificationsTest, StaleOrMissingCacheGivesEntriesOnlyAfterTheDownload)
+{
+    for (const auto stale : { true, false })
+    {
+        SCOPED_TRACE (stale ? "40 hours old" : "missing");
+        newsFile().deleteFile();
+
+        if (stale)
+            writeCache (newsDocument ("2.0", "new-version-2.0"), 40.0);
+
+        server.respond (200, newsDocument ("2.0.1", "id"));
+        server.holdAnswers();
+
+        Feed feed ("Zapling");
+        feed.refreshNotifications();
+
+        EXPECT_EQ (feed.getNumNotifications(), 0);
+        EXPECT_TRUE (newsFile().existsAsFile());
+
+        server.releaseAnswers();
+        ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+        EXPECT_EQ (titles (feed), "New Version Available: v.2.0.1");
+    }
+}
+
+TEST_F (PluginNotificationsTest, RepliesThatAreNotAGoodNewsFileKeepTheCache)
+{
+    const auto cached = newsDocument ("2.0", "new-version-2.0");
+    const auto oversized = "<VantrelNews version=\"3.0\" id=\"x\" pad=\"" + std::string ((size_t) Feed::maxReplyBytes, 'a') + "\"/>";
+
+    struct Case
+    {
+        const char* name;
+        int status;
+        std::string body;
+    };
+
+    const std::vector<Case> cases {
+        { "server error", 500, "Error 500" },
+        { "error text with status 200", 200, "Error 500" },
+        { "not found with a news body", 404, newsDocument ("3.0", "x") },
+        { "empty", 200, "" },
+        { "login page of a public network", 200, "<html><body>Sign in to continue</body></html>" },
+        { "news file with another root", 200, "<OtherNews version=\"3.0\"/>" },
+        { "larger than the limit", 200, oversized },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeCache (cached, 10.0);
+        const auto before = cacheBytes();
+        server.respond (c.status, c.body);
+
+        Feed feed ("Zapling");
+        feed.refreshNotifications();
+        ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+
+        EXPECT_TRUE (cacheBytes() == before);
+        EXPECT_EQ (titles (feed), "New Version Available: v.2.0");
+        EXPECT_NE (feed.getLastError(), "");
+    }
+
+    // Nothing listening at all
+    juce::String closedAddress;
+    {
+        LocalNewsServer gone;
+        closedAddress = gone.baseAddress();
+    }
+    configure (closedAddress, true);
+    writeCache (cached, 10.0);
+    const auto before = cacheBytes();
+
+    Feed feed ("Zapling");
+    feed.refreshNotifications();
+    ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+    EXPECT_EQ (feed.getLastError(), Feed::connectionFailedMessage);
+    EXPECT_TRUE (cacheBytes() == before);
+}
+
+TEST_F (PluginNotificationsTest, NewsSwitchedOffMakesNoRequestAndLeavesTheListEmpty)
+{
+    configure (server.baseAddress(), false);
+    writeCache (newsDocument ("2.0", "new-version-2.0"), 1.0);
+
+    {
+        Feed feed ("Zapling");
+        feed.refreshNotifications();
+
+        EXPECT_FALSE (feed.isThreadRunning());
+        EXPECT_EQ (feed.getNumNotifications(), 0);
+        EXPECT_EQ (feed.hasNewNotification(), 0);
+    }
+
+    EXPECT_EQ (server.requestCount(), 0);
+}
+
+TEST_F (PluginNotificationsTest, DestroyingTheFeedDuringAStalledDownloadDoesNotHang)
+{
+    server.holdAnswers(); // accepts, reads the request, never answers
+
+    auto feed = std::make_unique<Feed> ("Zapling");
+    feed->refreshNotifications();
+    ASSERT_TRUE (server.waitForRequests (1, std::chrono::seconds (10)));
+
+    const auto start = Clock::now();
+    feed.reset();
+    const auto elapsed = Clock::now() - start;
+
+    EXPECT_LT (elapsed, std::chrono::seconds (3));
+}
+
+} // namespace
