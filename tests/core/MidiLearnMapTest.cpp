@@ -261,8 +261,12 @@ TEST_F (MidiLearnTest, FileHoldsExactlyTheBindingsAsCrLfTextWithoutByteOrderMark
     EXPECT_TRUE (text.startsWith ("<?xml"));
     EXPECT_TRUE (text.contains ("\r\n"));
     for (int i = 0; i < text.length(); ++i)
+    {
         if (text[i] == '\n')
+        {
             ASSERT_TRUE (i > 0 && text[i - 1] == '\r') << "bare line feed at " << i;
+        }
+    }
 
     auto xml = juce::XmlDocument::parse (text);
     ASSERT_NE (xml, nullptr);
@@ -313,11 +317,17 @@ TEST_F (MidiLearnTest, ReadingTheFileAcceptsControllersFrom0To127AndWritesItOnce
         EXPECT_EQ (map().getNumFileWrites(), c.rewritten ? 1 : 0);
 
         if (c.rewritten)
+        {
             EXPECT_EQ (fileAttributes(), attributesFor (c.expected));
+        }
         else if (c.fileText.isNotEmpty())
+        {
             EXPECT_EQ (learnFile().loadFileAsString(), c.fileText); // left as it was
+        }
         else
+        {
             EXPECT_FALSE (learnFile().exists());
+        }
 
         // Reading again replaces what is bound now; a failed read changes nothing.
         map().setBinding (Parameter::Bits, 100);
@@ -327,9 +337,13 @@ TEST_F (MidiLearnTest, ReadingTheFileAcceptsControllersFrom0To127AndWritesItOnce
         const bool read = map().loadMidiLearnMap();
         EXPECT_EQ (read, c.readsDocument);
         if (read)
+        {
             expectBindings (c.expected, std::string (c.name) + ", read again");
+        }
         else
+        {
             EXPECT_EQ (map().getControllerFor (Parameter::Bits), 100);
+        }
         processor.reset();
     }
 }
@@ -402,10 +416,34 @@ TEST_F (MidiLearnTest, HostChunkBindingsReplaceEveryBindingAndWriteTheFileOnce)
 }
 
 //==============================================================================
+/** A data folder in memory when the system has one: the soak rewrites the file a thousand times,
+    and a disk's sync would make that slow. Deleted at the end; the sandbox puts the variable back. */
+struct MemoryDataFolder
+{
+    juce::File folder;
+
+    MemoryDataFolder()
+    {
+        const juce::File memory ("/dev/shm");
+        if (! memory.isDirectory())
+            return;
+        folder = memory.getNonexistentChildFile ("zapling-test-", "", false);
+        if (folder.createDirectory())
+            UserFolderSandbox::setVariable ("XDG_DATA_HOME", folder.getFullPathName().toStdString());
+    }
+
+    ~MemoryDataFolder()
+    {
+        if (folder != juce::File())
+            folder.deleteRecursively();
+    }
+};
+
 // Meant to be run under ThreadSanitizer as well: ctest -R MidiLearnMapTsanSoak
 TEST (MidiLearnMapTsanSoak, LearningPlayingAndRebindingOnSeparateThreadsKeepBothTablesInStep)
 {
     UserFolderSandbox sandbox;
+    MemoryDataFolder memoryFolder;
     orbel::GlobalSettings ("Zapling", "Vantrel").setMakerInt (orbel::GlobalSettings::notificationsKey, 0, true);
     ZaplingAudioProcessor processor;
     auto& map = processor.midiLearnMap;
@@ -449,22 +487,26 @@ TEST (MidiLearnMapTsanSoak, LearningPlayingAndRebindingOnSeparateThreadsKeepBoth
             map.learnAndPlay (blocks[(size_t) i % blocks.size()]);
     });
     std::thread editor ([&] {
+        // The editor arms, cancels, removes bindings and reads the tables as its timer would.
         std::mt19937 random (99);
-        while (running)
+        for (int i = 0; running; ++i)
         {
             map.arm ((int) (random() % numParameters));
             check();
             map.changed = false;
-            if (random() % 8 == 0)
+            if (i % 8 == 0)
                 map.cancel();
+            if (i % 64 == 0)
+                map.clearBinding ((int) (random() % numParameters));
         }
     });
 
     // This thread plays the host: single bindings and whole chunks, each one written to the file.
+    // Every binding change is followed by a look at both tables; so are the editor's.
     std::mt19937 random (7);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 1000; ++i)
     {
-        if (i % 10 == 9)
+        if (i % 2 == 1)
         {
             std::vector<int> chunk ((size_t) numParameters);
             for (auto& c : chunk)
