@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
@@ -427,7 +428,8 @@ struct MemoryDataFolder
         const juce::File memory ("/dev/shm");
         if (! memory.isDirectory())
             return;
-        folder = memory.getNonexistentChildFile ("zapling-test-", "", false);
+        // The process id keeps test programs that ctest runs side by side apart.
+        folder = memory.getNonexistentChildFile ("zapling-test-" + juce::String ((int) ::getpid()) + "-", "", false);
         if (folder.createDirectory())
             UserFolderSandbox::setVariable ("XDG_DATA_HOME", folder.getFullPathName().toStdString());
     }
@@ -439,8 +441,8 @@ struct MemoryDataFolder
     }
 };
 
-// Meant to be run under ThreadSanitizer as well: ctest -R MidiLearnMapTsanSoak
-TEST (MidiLearnMapTsanSoak, LearningPlayingAndRebindingOnSeparateThreadsKeepBothTablesInStep)
+// A soak for ThreadSanitizer as well (scripts/run-tsan.sh; ctest -R Threads picks it).
+TEST (MidiLearnMapThreads, LearningPlayingAndRebindingOnSeparateThreadsKeepBothTablesInStep)
 {
     UserFolderSandbox sandbox;
     MemoryDataFolder memoryFolder;
