@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/MidiLearnMap.h"
 #include "core/OrbelProcessor.h"
 #include "core/PluginNotifications.h"
+#include "kit/OrbelLookAndFeel.h"
+#include "kit/SharedData.h"
+#include "kit/mLookAndFeel.h"
 #include "engine/OscillatorVoice2.h"
 #include "engine/BiquadFilter.h"
 #include "engine/BitCrusher.h"
@@ -63,6 +67,8 @@ public:
     /** Reads the per-user settings into the settings fields (window scale, gain boost, mouse
         handedness, custom-wave loading, help tour, skin brightness and contrast). */
     void loadGlobalSettings();
+    /** Makes the two look-and-feel objects with the product's colours. */
+    void createLookAndFeels();
 
     /** Stops every note: used after a transport stop, by releaseResources and by the mode switch. */
     void stopAllNotes();
@@ -126,8 +132,18 @@ public:
     std::atomic<float> stepperRateValue { 0.0f };
     int arpSteps = 8;
 
+    // ---- MIDI learn (core/MidiLearnMap.h) -------------------------------------------------------
+    // Built before the parameters exist; its parameter table is sized again once they do. Its
+    // tables are atomics: the audio thread learns and plays, the editor and the host chunk bind.
+    MidiLearnMap midiLearnMap { *this, JucePlugin_Name, JucePlugin_Manufacturer };
+    // ---- end of MIDI learn ----------------------------------------------------------------------
+
     // The news feed; destroyed before the engine, stopping its download thread.
     orbel::PluginNotifications notifications { JucePlugin_Name };
+    std::unique_ptr<mLookAndFeel> productLookAndFeel;
+    std::unique_ptr<orbel::OrbelLookAndFeel> lookAndFeel;
+    /** This processor's share of the process-wide skin-image store. */
+    std::shared_ptr<SharedData> sharedData;
 
     juce::MidiKeyboardState keyboardState;
 
