@@ -234,6 +234,19 @@ void ZaplingAudioProcessor::releaseResources()
     stopAllNotes();
 }
 
+// The host's reset, on the audio thread between blocks: every voice and every tail ends at once.
+void ZaplingAudioProcessor::reset()
+{
+    if (synth != nullptr)
+    {
+        const juce::ScopedLock sl (synth->lock);
+        synth->stopAllNotesForModeSwitch();
+        forEachVoiceLastToFirst ([] (auto& voice) { voice.silence(); });
+    }
+    delay.clearNow();
+    outputFilter.clearState();
+}
+
 void ZaplingAudioProcessor::stopAllNotes()
 {
     if (synth != nullptr)

@@ -188,15 +188,12 @@ void ClapPluginInstance::stopProcessing()
 
 void ClapPluginInstance::reset()
 {
-    // Audio thread, between blocks. The processor has no lighter way to drop every voice and
-    // clear its delay and filter memories than a release followed by a fresh prepare.
+    // Audio thread, between blocks: the processor drops every voice and clears its tails.
     if (! active)
         return;
 
     const juce::ScopedLock sl (processor->getCallbackLock());
     processor->reset();
-    processor->releaseResources();
-    processor->prepareToPlay (sampleRate, static_cast<int> (preparedBlock));
     midiEvents.clear();
 }
 
