@@ -1,5 +1,7 @@
 #include "core/ZaplingAudioProcessor.h"
 
+#include "core/OrbelParameter.h"
+
 #include "engine/BufferRoutines.h"
 #include "engine/OscillatorSound2.h"
 #include "engine/OscillatorVoice2.h"
@@ -44,6 +46,20 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     allNotes.setRange (0, kNumMidiNotes, true);
     synth->addSound (new VantrelOrbel::OscillatorSound2 (allNotes));
 
+    // ---- parameters: created in index order, handed to the framework ----------------------------
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        auto parameter = OrbelParameter::create (i, *this);
+        parameters[(size_t) i] = parameter.get();
+        addParameter (parameter.release());
+    }
+    // ---- end of parameters ----------------------------------------------------------------------
+
+    // ---- start-up parameter values --------------------------------------------------------------
+    parameters[OrbelParameter::StepperRate]->setValueNotifyingHost (0.25f);
+    loadInitPreset();
+    // ---- end of start-up parameter values -------------------------------------------------------
+
     notifications.refreshNotifications();
 }
 
@@ -61,6 +77,15 @@ void ZaplingAudioProcessor::loadGlobalSettings()
     brightness = values.brightness;
     contrast = values.contrast;
 }
+
+// ---- parameters -------------------------------------------------------------------------------
+void ZaplingAudioProcessor::loadInitPreset()
+{
+    // No preset files yet: every parameter goes to its default, in index order.
+    for (auto* parameter : parameters)
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+// ---- end of parameters ------------------------------------------------------------------------
 
 ZaplingAudioProcessor::~ZaplingAudioProcessor()
 {

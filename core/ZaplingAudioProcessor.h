@@ -58,6 +58,15 @@ public:
     /** Stops every note: used after a transport stop, by releaseResources and by the mode switch. */
     void stopAllNotes();
 
+    // ---- parameters (core/OrbelParameter.h) ----------------------------------------------------
+    static constexpr int kNumParameters = 33;
+    class OrbelParameter;
+    /** The parameters in index order (OrbelParameter::Index); the framework owns the objects. */
+    std::array<OrbelParameter*, kNumParameters> parameters {};
+    /** Sets every parameter from the start-up preset; for now every parameter to its default. */
+    void loadInitPreset();
+    // ---- end of parameters ----------------------------------------------------------------------
+
     // ---- engine -------------------------------------------------------------------------------
     std::unique_ptr<VantrelOrbel::mySynth2> synth;
     juce::AudioBuffer<float> lfoBuffer;

@@ -1,0 +1,522 @@
+#include "core/OrbelParameter.h"
+
+#include <cmath>
+
+using Parameter = ZaplingAudioProcessor::OrbelParameter;
+
+namespace
+{
+struct TableRow
+{
+    const char* name;
+    int curveType;
+    float defaultValue;
+};
+
+/** The product's parameters in index order: literal name, curve type, default. */
+constexpr std::array<TableRow, Parameter::numParameters> kTable { {
+    { "OscWave", 0, 0.04f },     { "OscFineTune", 0, 0.5f },  { "OscTune", 0, 0.5f },
+    { "OscVol", 1, 1.0f },       { "SubOscVol", 1, 0.0f },    { "Attack", 1, 0.01f },
+    { "Decay", 1, 0.0f },        { "Sustain", 1, 1.0f },      { "Release", 1, 0.01f },
+    { "Cutoff", 0, 1.0f },       { "Resonance", 0, 0.0f },    { "MonoPoly", 0, 1.0f },
+    { "Glide", 0, 0.0f },        { "DelayTime", 0, 0.0f },    { "DelayFeedback", 0, 0.0f },
+    { "DelayWet", 0, 0.0f },     { "DelaySync", 0, 0.5f },    { "Bits", 0, 1.0f },
+    { "SampleRate", 0, 0.0f },   { "LFORate", 0, 0.0f },      { "LFOWave", 0, 0.0f },
+    { "LFODest", 0, 0.0f },      { "LFOAmt", 1, 0.0f },       { "LFOSync", 0, 0.0f },
+    { "Bypass", 0, 0.0f },       { "StepperRate", 0, 0.0f },  { "FilterMode", 0, 0.0f },
+    { "Pitch Attack", 1, 0.0f }, { "Pitch Decay", 1, 0.0f },  { "Pitch Sustain", 1, 0.0f },
+    { "Pitch Release", 1, 0.0f }, { "Pitch Amount", 1, 0.5f }, { "SubOscTune", 0, 0.15f },
+} };
+
+constexpr std::array<const char*, 11> kDivisionNames { "BAR", "1/2", "1/2T", "1/4", "1/4T", "1/8",
+                                                       "1/8T", "1/16", "1/16T", "1/32", "1/32T" };
+/** Division shown for an index outside the table. */
+constexpr int kFallbackDivision = 5;
+/** Division values read back from a division name while the LFO follows the tempo. */
+constexpr std::array<float, 11> kDivisionValues { 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f,
+                                                  0.6f, 0.7f, 0.8f, 0.9f, 1.0f };
+/** A value maps to division int(10 x). */
+constexpr float kDivisionsPerUnit = 10.0f;
+constexpr int kLastDivision = 10;
+
+/** Filter cutoff sweep 20 Hz .. 20 kHz: ln 20 and ln 1000. */
+constexpr float kCutoffLowHz = 20.0f;
+constexpr float kCutoffHighHz = 20000.0f;
+constexpr float kCutoffLogLow = 2.9957323f;
+constexpr float kCutoffLogSpan = 6.907755f;
+/** The cutoff text switches from "Hz" to "kHz" here. */
+constexpr float kKiloHz = 1000.0f;
+/** Half a step of the one-decimal cutoff text, in the unit shown. */
+constexpr float kCutoffHalfStep = 0.05f;
+
+/** LFO rate sweep: 0.01 Hz up to 50 Hz, or 2000 Hz with the extended range. */
+constexpr float kLfoLowHz = 0.01f;
+constexpr float kLfoHighHz = 50.0f;
+constexpr float kLfoExtendedHighHz = 2000.0f;
+/** ln 0.01 and ln 50 - ln 0.01: the table's inverse of the 0.01..50 Hz sweep. */
+constexpr float kLfoLogLow = -4.6051702f;
+constexpr float kLfoLogSpan = 8.5171928f;
+/** Half a step of the two-decimal rate text, in hertz. */
+constexpr float kLfoHalfStep = 0.005f;
+
+/** Fine tune shows cents (100 per unit), coarse tune semitones (48 per unit), around the middle. */
+constexpr float kFineTuneSteps = 100.0f;
+constexpr float kTuneSteps = 48.0f;
+constexpr float kCentre = 0.5f;
+constexpr float kPercentSteps = 100.0f;
+/** Bits 2..16 over 14 steps; the table's inverse uses the float nearest 1 / 14. */
+constexpr float kBitsSteps = 14.0f;
+constexpr int kFewestBits = 2;
+constexpr float kBitsInverseStep = 0.071428575f;
+/** Sample-rate reduction 1..50x over 49 steps; the table's inverse uses a float just below 1 / 49. */
+constexpr float kSampleRateSteps = 49.0f;
+constexpr int kSmallestReduction = 1;
+constexpr float kSampleRateInverseStep = 0.020408163f;
+
+/** Engine wave e is the number of these thresholds that the OscWave value reaches. */
+constexpr std::array<double, 25> kWaveThresholds { 0.03, 0.05, 0.07, 0.09, 0.11, 0.13, 0.15, 0.17, 0.19,
+                                                   0.21, 0.23, 0.25, 0.27, 0.29, 0.31, 0.33, 0.35, 0.51,
+                                                   0.53, 0.55, 0.57, 0.59, 0.61, 0.63, 0.65 };
+/** Engine wave number to display number; the two orders differ for 10..16 only. */
+constexpr std::array<int, 26> kEngineToDisplayWave { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  14, 15, 11,
+                                                     12, 13, 16, 10, 17, 18, 19, 20, 21, 22, 23, 24, 25 };
+
+/** LFOWave bands (upper edges, inclusive) with the shape code and the list-box index of each. */
+struct LfoWaveBand
+{
+    double upTo;
+    int shape;
+    int listIndex;
+};
+constexpr std::array<LfoWaveBand, 6> kLfoWaveBands { { { 0.2, 0, 0 },  // sine
+                                                       { 0.4, 1, 1 },  // triangle
+                                                       { 0.6, 2, 2 },  // ramp up
+                                                       { 0.8, 3, 4 },  // square
+                                                       { 0.95, 4, 5 }, // sample and hold
+                                                       { 2.0, 7, 3 } } }; // ramp down
+
+/** LFODest bands (upper edges, inclusive), their words and the list-box values that select them. */
+constexpr std::array<double, 3> kLfoDestinationEdges { 0.1, 0.2, 0.3 };
+constexpr std::array<const char*, 4> kLfoDestinationWords { "PITCH", "VOLUME", "CUTOFF", "DOWNSAMPLE" };
+constexpr std::array<float, 4> kLfoDestinationItemValues { 0.0f, 0.15f, 0.25f, 0.35f };
+
+/** SubOscTune bands (upper edges, inclusive), their texts and the list-box values that select them. */
+constexpr double kSubOscTuneLowEdge = 0.1;
+constexpr double kSubOscTuneMidEdge = 0.2;
+constexpr std::array<int, 3> kSubOscTuneSemitones { -24, -12, 0 };
+constexpr std::array<float, 3> kSubOscTuneItemValues { 0.0f, 0.15f, 0.25f };
+
+/** Two-way switches turn on above this value. */
+constexpr float kSwitchOnAbove = 0.5f;
+
+int truncate (float v) noexcept { return (int) v; }
+
+/** The middle of the band [low, high), or the nearer end of 0..1 outside it. */
+float middle (float low, float high) noexcept { return Parameter::clampNormalised (0.5f * (low + high)); }
+
+/** A value of the "int(steps x)" forms: the middle of the band that shows n, 1 for the top. */
+float valueShowingCount (int n, float steps) noexcept
+{
+    if ((float) n >= steps)
+        return 1.0f;
+    return middle ((float) n / steps, ((float) n + 1.0f) / steps);
+}
+
+/** A value of the signed forms around the middle ("+n" above it, "n" at or below it). */
+float valueShowingOffset (int n, bool above, float steps) noexcept
+{
+    const float half = 0.5f * steps;
+    if (above)
+        return (float) n >= half ? 1.0f : kCentre + ((float) juce::jmax (0, n) + 0.5f) / steps;
+    if (n == 0)
+        return kCentre;
+    return (float) n <= -half ? 0.0f : kCentre + ((float) n - 0.5f) / steps;
+}
+
+std::optional<int> divisionIndexOf (const juce::String& text)
+{
+    for (size_t i = 0; i < kDivisionNames.size(); ++i)
+        if (text == kDivisionNames[i])
+            return (int) i;
+    return std::nullopt;
+}
+
+/** A value of a division text: the middle of the band int(10 x) = i, 1 for the last. */
+float valueShowingDivision (int i) noexcept
+{
+    return valueShowingCount (i, kDivisionsPerUnit);
+}
+} // namespace
+
+//==============================================================================
+Parameter::OrbelParameter (int index, const juce::String& name, int curve, const juce::StringArray& choiceList,
+                           float defaultNormalised, float start, float end, bool meta, bool isAutomatableParameter,
+                           bool isDiscreteParameter, ZaplingAudioProcessor& processor)
+    : OrbelParameterBase (index, name, curve, choiceList, defaultNormalised, start, end, meta,
+                          isAutomatableParameter, isDiscreteParameter),
+      owner (processor),
+      nameIndex (indexForName (name))
+{
+}
+
+Parameter::OrbelParameter (const juce::String& name, int index, ZaplingAudioProcessor& processor, int curve)
+    : OrbelParameterBase (name, index, curve),
+      owner (processor),
+      nameIndex (indexForName (name))
+{
+}
+
+std::unique_ptr<Parameter> Parameter::create (int index, ZaplingAudioProcessor& processor)
+{
+    jassert (index >= 0 && index < numParameters);
+    const auto& row = kTable[(size_t) index];
+
+    if (row.defaultValue == 0.0f)
+        return std::make_unique<OrbelParameter> (row.name, index, processor, row.curveType);
+
+    return std::make_unique<OrbelParameter> (index, row.name, row.curveType, juce::StringArray(),
+                                             row.defaultValue, 0.0f, 1.0f, false, true,
+                                             row.curveType > kLastContinuousCurve, processor);
+}
+
+juce::String Parameter::nameForIndex (int index)
+{
+    if (index < 0 || index >= numParameters)
+        return {};
+    return kTable[(size_t) index].name;
+}
+
+int Parameter::indexForName (const juce::String& name)
+{
+    for (size_t i = 0; i < kTable.size(); ++i)
+        if (name == kTable[i].name)
+            return (int) i;
+    return -1;
+}
+
+//==============================================================================
+juce::String Parameter::syncDivisionName (int index)
+{
+    if (index < 0 || index > kLastDivision)
+        index = kFallbackDivision;
+    return kDivisionNames[(size_t) index];
+}
+
+float Parameter::logInterpolate (float x, float a, float b) noexcept
+{
+    const auto logA = (float) std::log (a);
+    const auto logB = (float) std::log (b);
+    return (float) std::exp ((double) (logB - logA) * (double) x + (double) logA);
+}
+
+float Parameter::clampNormalised (float x) noexcept
+{
+    if (std::isnan (x) || x < 0.0f)
+        return 0.0f;
+    return x > 1.0f ? 1.0f : x;
+}
+
+int Parameter::subOscTuneStateFor (float x) noexcept
+{
+    const auto d = (double) x;
+    return d <= kSubOscTuneLowEdge ? 0 : (d <= kSubOscTuneMidEdge ? 1 : 2);
+}
+
+int Parameter::engineWaveFor (float x) noexcept
+{
+    const auto d = (double) x;
+    int e = 0;
+    for (auto threshold : kWaveThresholds)
+        if (d >= threshold)
+            ++e;
+    return e;
+}
+
+int Parameter::displayWaveFor (int engineWave) noexcept
+{
+    if (engineWave < 0 || engineWave >= (int) kEngineToDisplayWave.size())
+        return engineWave;
+    return kEngineToDisplayWave[(size_t) engineWave];
+}
+
+std::pair<int, int> Parameter::lfoShapeAndIndexFor (float x) noexcept
+{
+    const auto d = (double) x;
+    for (const auto& band : kLfoWaveBands)
+        if (d <= band.upTo)
+            return { band.shape, band.listIndex };
+    return { kLfoWaveBands.back().shape, kLfoWaveBands.back().listIndex };
+}
+
+int Parameter::lfoDestinationFor (float x) noexcept
+{
+    const auto d = (double) x;
+    int destination = 0;
+    for (auto edge : kLfoDestinationEdges)
+        if (d > edge)
+            ++destination;
+    return destination;
+}
+
+bool Parameter::isSwitchOn (int switchIndex) const noexcept
+{
+    const auto* p = owner.parameters[(size_t) switchIndex];
+    return p != nullptr && p->getValue() > kSwitchOnAbove;
+}
+
+//==============================================================================
+juce::String Parameter::getText (float x, int) const
+{
+    return textFor (x, owner.subOscTuneState);
+}
+
+juce::String Parameter::textAfterSetting (float x) const
+{
+    const float v = clampNormalised (x);
+    return textFor (v, subOscTuneStateFor (v));
+}
+
+juce::String Parameter::textFor (float x, int tuneState) const
+{
+    const auto percentWithSpaces = [x] { return " " + juce::String (truncate (kPercentSteps * x)) + "% "; };
+
+    switch (nameIndex)
+    {
+        case OscFineTune:
+            return (x - kCentre > 0.0f ? " +" : " ") + juce::String (truncate (kFineTuneSteps * (x - kCentre))) + "c";
+        case OscTune:
+            return (x - kCentre > 0.0f ? " +" : " ") + juce::String (truncate (kTuneSteps * (x - kCentre))) + "st";
+        case OscVol:
+        case SubOscVol:
+        case Resonance:
+        case Glide:
+        case DelayFeedback:
+        case DelayWet:
+            return percentWithSpaces();
+        case Cutoff:
+        {
+            const float hz = std::exp (kCutoffLogSpan * x + kCutoffLogLow);
+            if (hz >= kKiloHz)
+                return juce::String (hz / kKiloHz, 1) + "kHz";
+            return juce::String (hz, 1) + "Hz";
+        }
+        case DelayTime:
+            if (isSwitchOn (DelaySync))
+                return syncDivisionName (truncate (kDivisionsPerUnit * x));
+            return percentWithSpaces();
+        case DelaySync:
+            return x < kSwitchOnAbove ? "off" : "on";
+        case Bits:
+            return juce::String (truncate (kBitsSteps * x + (float) kFewestBits)) + "bits";
+        case SampleRate:
+            return " " + juce::String (truncate (kSampleRateSteps * x + (float) kSmallestReduction)) + "x ";
+        case LFORate:
+            if (isSwitchOn (LFOSync))
+                return syncDivisionName (truncate (kDivisionsPerUnit * x));
+            return juce::String (logInterpolate (x, kLfoLowHz, owner.lfoRangeExtended ? kLfoExtendedHighHz : kLfoHighHz), 2)
+                   + "Hz";
+        case LFODest:
+            return kLfoDestinationWords[(size_t) lfoDestinationFor (x)];
+        case Bypass:
+            return x < kSwitchOnAbove ? "On" : "Off";
+        case SubOscTune:
+            return juce::String (kSubOscTuneSemitones[(size_t) (tuneState == 0 || tuneState == 1 ? tuneState : 2)]);
+        default:
+            return getGenericText (x);
+    }
+}
+
+//==============================================================================
+float Parameter::getTableValueForText (const juce::String& text) const
+{
+    const float t = text.getFloatValue();
+
+    switch (nameIndex)
+    {
+        case OscFineTune:
+            return t / kFineTuneSteps + kCentre;
+        case OscTune:
+            return t / kTuneSteps + kCentre;
+        case Cutoff:
+            return (std::log (t) - kCutoffLogLow) / kCutoffLogSpan;
+        case Bits:
+            return (float) (truncate (t) - kFewestBits) * kBitsInverseStep;
+        case SampleRate:
+            return (t - (float) kSmallestReduction) * kSampleRateInverseStep;
+        case LFORate:
+            if (isSwitchOn (LFOSync))
+            {
+                const auto division = divisionIndexOf (text);
+                return division ? kDivisionValues[(size_t) *division] : kDivisionValues[kFallbackDivision];
+            }
+            return (std::log (t) - kLfoLogLow) / kLfoLogSpan;
+        default:
+            return t / kPercentSteps;
+    }
+}
+
+float Parameter::getValueForText (const juce::String& text) const
+{
+    // The table's inverse where it gives back the text; otherwise a value from the middle of the
+    // band of values that show the text (texts of other forms keep the table's result).
+    const float tableValue = getTableValueForText (text);
+
+    if (textAfterSetting (tableValue).trim().equalsIgnoreCase (text.trim()))
+        return tableValue;
+
+    if (const auto shown = valueShowing (text))
+        return *shown;
+
+    return tableValue;
+}
+
+std::optional<float> Parameter::valueShowing (const juce::String& text) const
+{
+    const float t = text.getFloatValue();
+    const auto word = text.trim();
+
+    if (std::isnan (t))
+        return std::nullopt;
+
+    switch (nameIndex)
+    {
+        case OscFineTune:
+            return valueShowingOffset (truncate (t), t > 0.0f || word.startsWithChar ('+'), kFineTuneSteps);
+        case OscTune:
+            return valueShowingOffset (truncate (t), t > 0.0f || word.startsWithChar ('+'), kTuneSteps);
+        case Cutoff:
+        {
+            // One decimal of hertz below 1 kHz, one decimal of kilohertz from 1 kHz up.
+            const bool kilo = word.containsIgnoreCase ("khz");
+            const float unit = kilo ? kKiloHz : 1.0f;
+            const float low = kilo ? juce::jmax (kKiloHz, unit * (t - kCutoffHalfStep)) : juce::jmax (kCutoffLowHz, t - kCutoffHalfStep);
+            const float high = kilo ? juce::jmin (kCutoffHighHz, unit * (t + kCutoffHalfStep)) : juce::jmin (kKiloHz, t + kCutoffHalfStep);
+            const float hz = low < high ? 0.5f * (low + high) : juce::jlimit (kCutoffLowHz, kCutoffHighHz, unit * t);
+            return clampNormalised ((std::log (hz) - kCutoffLogLow) / kCutoffLogSpan);
+        }
+        case DelayTime:
+            if (isSwitchOn (DelaySync))
+            {
+                if (const auto division = divisionIndexOf (text))
+                    return valueShowingDivision (*division);
+                return std::nullopt;
+            }
+            return valueShowingCount (truncate (t), kPercentSteps);
+        case DelaySync:
+            if (word.equalsIgnoreCase ("on"))
+                return 1.0f;
+            if (word.equalsIgnoreCase ("off"))
+                return 0.0f;
+            return std::nullopt;
+        case Bits:
+            return valueShowingCount (truncate (t) - kFewestBits, kBitsSteps);
+        case SampleRate:
+            return valueShowingCount (truncate (t) - kSmallestReduction, kSampleRateSteps);
+        case LFORate:
+        {
+            if (isSwitchOn (LFOSync))
+            {
+                if (const auto division = divisionIndexOf (text))
+                    return valueShowingDivision (*division);
+                return std::nullopt;
+            }
+            const float top = owner.lfoRangeExtended ? kLfoExtendedHighHz : kLfoHighHz;
+            const float low = juce::jmax (kLfoLowHz, t - kLfoHalfStep);
+            const float high = juce::jmin (top, t + kLfoHalfStep);
+            const float hz = low < high ? 0.5f * (low + high) : juce::jlimit (kLfoLowHz, top, t);
+            const auto logLow = (float) std::log (kLfoLowHz);
+            return clampNormalised ((std::log (hz) - logLow) / ((float) std::log (top) - logLow));
+        }
+        case LFODest:
+            for (size_t i = 0; i < kLfoDestinationWords.size(); ++i)
+                if (word.equalsIgnoreCase (kLfoDestinationWords[i]))
+                    return kLfoDestinationItemValues[i];
+            return std::nullopt;
+        case Bypass:
+            if (word.equalsIgnoreCase ("on"))
+                return 0.0f;
+            if (word.equalsIgnoreCase ("off"))
+                return 1.0f;
+            return std::nullopt;
+        case SubOscTune:
+            for (size_t i = 0; i < kSubOscTuneSemitones.size(); ++i)
+                if (word.isNotEmpty() && truncate (t) == kSubOscTuneSemitones[i])
+                    return kSubOscTuneItemValues[i];
+            return std::nullopt;
+        case OscVol:
+        case SubOscVol:
+        case Resonance:
+        case Glide:
+        case DelayFeedback:
+        case DelayWet:
+            return valueShowingCount (truncate (t), kPercentSteps);
+        default:
+            if (curveType == kCurvePercent)
+                return valueShowingCount (truncate (t), kPercentSteps);
+            return clampNormalised (t); // the plain number
+    }
+}
+
+//==============================================================================
+void Parameter::setValue (float newValue)
+{
+    const float x = clampNormalised (newValue);
+    value.store (x); // sequentially consistent
+    dispatch (x);
+}
+
+// Runs on the caller's thread, the audio thread included: no allocation, no text work.
+void Parameter::dispatch (float x)
+{
+    switch (nameIndex)
+    {
+        case OscWave:
+            owner.currentWaveNumber = displayWaveFor (engineWaveFor (x));
+            break;
+        case SubOscTune:
+            owner.subOscTuneState = subOscTuneStateFor (x);
+            break;
+        case MonoPoly:
+            if (owner.synth != nullptr)
+                owner.synth->setMonoMode (x < kSwitchOnAbove);
+            break;
+        case DelaySync:
+            if (auto* delayTime = owner.parameters[DelayTime])
+                delayTime->setValue (delayTime->getValue());
+            break;
+        case DelayTime:
+            if (isSwitchOn (DelaySync))
+                owner.delayDivision = truncate (kDivisionsPerUnit * x);
+            break;
+        case LFOSync:
+            if (auto* rate = owner.parameters[LFORate])
+                rate->setValue (rate->getValue());
+            break;
+        case LFORate:
+            owner.lfoRateValue = x;
+            owner.restartArmed = true;
+            owner.restartState = 0;
+            break;
+        case LFOWave:
+        {
+            const auto [shape, listIndex] = lfoShapeAndIndexFor (x);
+            owner.lfoShape = shape;
+            owner.lfoWaveIndex = listIndex;
+            break;
+        }
+        case LFODest:
+            owner.lfoDestination = lfoDestinationFor (x);
+            break;
+        case LFOAmt:
+            owner.lfoAmount = x;
+            break;
+        case StepperRate:
+            owner.stepperRateValue = x;
+            break;
+        case Bypass:
+            owner.setBypass (x >= kSwitchOnAbove);
+            break;
+        default:
+            break;
+    }
+}
