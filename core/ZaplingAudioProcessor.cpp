@@ -41,6 +41,9 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     synth = std::make_unique<VantrelOrbel::mySynth2>();
     for (int i = 0; i < kNumVoices; ++i)
         synth->addVoice (new VantrelOrbel::OscillatorVoice2());
+    for (int i = synth->getNumVoices(); --i >= 0;)
+        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i)))
+            voice->setUpOscillators();
 
     juce::BigInteger allNotes;
     allNotes.setRange (0, kNumMidiNotes, true);
@@ -144,6 +147,9 @@ void ZaplingAudioProcessor::prepareToPlay (double newSampleRate, int maximumBloc
         ensureWorkBuffers (blockSize);
 
     synth->setCurrentPlaybackSampleRate (sampleRate);
+    for (int i = synth->getNumVoices(); --i >= 0;)
+        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i)))
+            voice->prepare (sampleRate, blockSize);
 }
 
 void ZaplingAudioProcessor::releaseResources()

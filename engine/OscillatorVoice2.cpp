@@ -2,64 +2,731 @@
 
 #include "engine/OscillatorSound2.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VantrelOrbel
 {
-bool OscillatorVoice2::canPlaySound (juce::SynthesiserSound* s)
+namespace
 {
-    return dynamic_cast<OscillatorSound2*> (s) != nullptr;
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// Rate at which every component is built; prepare moves them to the host's rate.
+constexpr double kConstructionSampleRate = 44100.0;
+
+// Pitch: note 81 sounds at 440 Hz, and pitches are held to notes 1 to 127.
+constexpr double kReferenceFrequencyHz = 440.0;
+constexpr double kReferenceNote = 81.0;
+constexpr float kLowestPitch = 1.0f;
+constexpr float kHighestPitch = 127.0f;
+
+// Amplitude envelope level at or below which the voice is finished (about -120 dB).
+constexpr float kEndThreshold = 0.000001f;
+
+// Gain of a note at full velocity (about -1.8 dB, headroom for two oscillators and resonance).
+constexpr double kVelocityGain = 0.81;
+// Gain restored when the volume lane is switched off: 0.8 x velocity (or 0.8 without velocity).
+constexpr double kRestoredVolumeGain = 0.8;
+// Oscillator volume: x squared times this gain.
+constexpr float kOscillatorVolumeGain = 0.2f;
+
+// Attack time in seconds from its normalised value: 0 to 0.3 s over the lower half of the knob,
+// then 0.3 to 5 s over the upper half.
+constexpr float kAttackKnee = 0.5f;
+constexpr float kAttackLowerSecondsPerUnit = 0.6f;
+constexpr float kAttackKneeSeconds = 0.3f;
+constexpr float kAttackUpperSecondsPerUnit = 9.4f;
+// Decay and release: 0 to 5 seconds.
+constexpr float kDecayReleaseSeconds = 5.0f;
+// The glide ramp lasts twice the glide value in seconds.
+constexpr float kGlideSecondsPerUnit = 2.0f;
+
+// Pitch-wheel positions within this distance of the centre count as no bend (bend units, -1..1).
+constexpr float kBendDeadZone = 0.005f;
+constexpr double kWheelMaximum = 16383.0;
+// A glide ramp above this value is treated as finished.
+constexpr float kGlideSnap = 0.989f;
+
+// The cutoff scale: ln 20 Hz, ln 20000 Hz and their distance ln 1000.
+constexpr float kLnLowestCutoff = 2.9957323f;
+constexpr float kLnHighestCutoff = 9.903487f;
+constexpr float kLnCutoffSpan = 6.907755f;
+
+// The voice's filter: low-pass or high-pass with a 10 ms ramp on its cutoff and Q.
+constexpr double kFilterRampSeconds = 0.01;
+constexpr double kLowestCutoffHz = 1.0;
+constexpr double kLowestQ = 0.1;
+constexpr double kHighestQ = 10.0;
+
+// Step length: 240000 / tempo is one 4/4 bar in milliseconds.
+constexpr double kBarMillisecondsTimesTempo = 240000.0;
+constexpr double kMillisecondsPerSecond = 1000.0;
+
+// Construction values of the stored envelope settings (normalised): amplitude attack, decay,
+// sustain, release, then the pitch envelope's four.
+constexpr std::array<float, 8> kInitialEnvelopeSettings { 0.01f, 0.0f, 1.0f, 0.05f, 0.0f, 0.0f, 0.0f, 0.0f };
+constexpr float kInitialPitchEnvelopeAmount = 0.5f;
+
+// Initial lane values: cutoff steps fully open, volume steps at full gain.
+constexpr float kInitialCutoffStepHz = 20000.0f;
+constexpr float kInitialVolumeStep = 1.0f;
+
+float attackSeconds (float x) noexcept
+{
+    return x < kAttackKnee ? kAttackLowerSecondsPerUnit * x
+                           : kAttackKneeSeconds + (x - kAttackKnee) * kAttackUpperSecondsPerUnit;
 }
 
-void OscillatorVoice2::startNote (int note, float velocity, juce::SynthesiserSound*, int)
+bool isTunedOscillator (int oscillator) noexcept
 {
-    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    const double hz = kReferenceHz * std::pow (2.0, (juce::jlimit (1, 127, note) - kReferenceNote) / 12.0);
-    increment = hz / rate;
-    level = kLevel * juce::jmax (0.1f, velocity);
-    releasing = false;
+    return oscillator >= 0 && oscillator < OscillatorVoice2::kTunedOscillators;
 }
 
-void OscillatorVoice2::stopNote (float, bool allowTailOff)
+template <typename T, size_t N>
+void fill (std::array<std::atomic<T>, N>& values, T value) noexcept
 {
-    if (! allowTailOff)
-    {
-        level = 0.0f;
-        clearCurrentNote();
-        return;
-    }
+    for (auto& v : values)
+        v.store (value, relaxed);
+}
+} // namespace
 
-    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    releaseStep = level / (float) juce::jmax (1.0, kReleaseSeconds * rate);
-    releasing = true;
+OscillatorVoice2::OscillatorVoice2()
+{
+    for (size_t i = 0; i < envelopeSettings.size(); ++i)
+        envelopeSettings[i].store (kInitialEnvelopeSettings[i], relaxed);
+    fill (oscillatorGain, 0.0f);
+    fill (fineTune, 0.0f);
+    fill (coarseTune, 0.0f);
+    fill (glideStartNote, 0);
+    fill (waveform, 0);
+    fill (baseWaveform, 0);
+
+    fill (pitchSteps, 0);
+    fill (cutoffSteps, kInitialCutoffStepHz);
+    fill (resonanceSteps, 0.0f);
+    fill (volumeSteps, kInitialVolumeStep);
+    fill (waveSteps, 0);
+    fill (glideSteps, 0.0f);
+
+    setAttack (kInitialEnvelopeSettings[0]);
+    setDecay (kInitialEnvelopeSettings[1]);
+    setSustain (kInitialEnvelopeSettings[2]);
+    setRelease (kInitialEnvelopeSettings[3]);
+    setPitchAttack (kInitialEnvelopeSettings[4]);
+    setPitchDecay (kInitialEnvelopeSettings[5]);
+    setPitchSustain (kInitialEnvelopeSettings[6]);
+    setPitchRelease (kInitialEnvelopeSettings[7]);
+    setPitchEnvelopeAmount (kInitialPitchEnvelopeAmount);
+    filter.setType (BiquadFilter::lowPass);
+    filter.prepare (kConstructionSampleRate, kFilterRampSeconds);
+}
+
+//==================================================================================================
+bool OscillatorVoice2::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<OscillatorSound2*> (sound) != nullptr;
 }
 
 // Audio thread.
-void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& out, int start, int num)
+void OscillatorVoice2::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int)
 {
-    if (! isVoiceActive())
-        return;
+    // Restart the pattern: the first rendered sample moves to step 0.
+    stepCounter = stepLength.load (relaxed);
+    currentStep.store (-1, relaxed);
+    if (pitchLaneOn.load (relaxed))
+        stepPitch.store (pitchSteps[0].load (relaxed), relaxed);
 
-    for (int i = 0; i < num; ++i)
+    noteNumber = midiNoteNumber;
+    velocity.store (noteVelocity, relaxed);
+
+    float weight = 1.0f;
+    if (velocitySensitive.load (relaxed))
     {
-        const float s = (phase < 0.5 ? 1.0f : -1.0f) * level;
-        phase += increment;
-        phase -= std::floor (phase);
-
-        for (int ch = 0; ch < out.getNumChannels(); ++ch)
-            out.addSample (ch, start + i, s);
-
-        if (releasing)
+        switch (velocityCurve.load (relaxed))
         {
-            level -= releaseStep;
-            if (level <= 0.0f)
-            {
-                level = 0.0f;
-                releasing = false;
-                clearCurrentNote();
-                return;
-            }
+            case 1: weight = noteVelocity * noteVelocity * noteVelocity; break;
+            case 2: weight = std::sqrt (noteVelocity); break;
+            default: weight = noteVelocity; break;
         }
     }
+    voiceGain.store (static_cast<float> (kVelocityGain * static_cast<double> (weight)), relaxed);
+
+    ampEnvelope.start();
+    if (glideTime.load (relaxed) > 0.0f)
+        glideEnvelope.start();
+    if (pitchEnvelopeAmount.load (relaxed) != 0.0f)
+        pitchEnvelope.start();
+    tailOffPending = false;
+
+    updateOscillatorPitch (kMainOscillator);
+    updateOscillatorPitch (kSubOscillator);
 }
+
+// Audio thread.
+void OscillatorVoice2::stopNote (float, bool allowTailOff)
+{
+    ampEnvelope.release();
+    if (pitchEnvelopeAmount.load (relaxed) != 0.0f)
+        pitchEnvelope.release();
+
+    if (allowTailOff)
+    {
+        tailOffPending = true;
+    }
+    else
+    {
+        // Free for the next note at once; the release still sounds until it ends or the voice is
+        // started again.
+        clearCurrentNote();
+        tailOffPending = false;
+    }
+}
+
+// Audio thread.
+void OscillatorVoice2::pitchWheelMoved (int newPitchWheelValue)
+{
+    pitchBend = static_cast<float> (static_cast<double> (newPitchWheelValue) * 2.0 / kWheelMaximum - 1.0);
+
+    if ((pitchBend > 0.0f && pitchBend < kBendDeadZone) || (pitchBend > -kBendDeadZone && pitchBend < 0.0f))
+    {
+        pitchBend = 0.0f;
+        if (bendActive)
+        {
+            updateOscillatorPitch (kMainOscillator);
+            updateOscillatorPitch (kSubOscillator);
+            bendActive = false;
+        }
+    }
+    else
+    {
+        updateOscillatorPitch (kMainOscillator);
+        updateOscillatorPitch (kSubOscillator);
+        bendActive = true;
+    }
+}
+
+void OscillatorVoice2::controllerMoved (int, int) {}
+
+//==================================================================================================
+// Audio thread: allocation-free and lock-free.
+void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    takeOverHandedWork();
+
+    const int channels = outputBuffer.getNumChannels();
+    if (channels < 1)
+        return;
+    float* left = outputBuffer.getWritePointer (0);
+    float* right = channels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
+    const float* modulation = modulationBuffer.getNumChannels() > 0 ? modulationBuffer.getReadPointer (0) : nullptr;
+    const int modulationLength = modulation != nullptr ? modulationBuffer.getNumSamples() : 0;
+
+    for (int i = startSample; i < startSample + numSamples; ++i)
+    {
+        // 1. Amplitude envelope.
+        const float level = ampEnvelope.step();
+        if (ampEnvelope.hasAttackJustCompleted())
+        {
+            ampLevel = 1.0f;
+        }
+        else
+        {
+            ampLevel = level;
+            if (ampLevel <= kEndThreshold)
+            {
+                clearCurrentNote();
+                tailOffPending = false;
+                return; // the block-end pitch update waits for the next block
+            }
+        }
+
+        // 2. The global LFO's value of this sample.
+        const float lfoValue = i < modulationLength ? modulation[i] : 0.0f;
+
+        // 3., 4. Step clock and lanes.
+        pitchDirty.store (false, relaxed);
+        advanceStepClock();
+
+        // 5. Glide.
+        if (glideTime.load (relaxed) > 0.0f)
+        {
+            glideRamp = glideEnvelope.step();
+            pitchDirty.store (true, relaxed);
+        }
+
+        // 6. LFO to pitch.
+        const int destination = lfoDestination.load (relaxed);
+        const bool lfoOn = lfoAmount.load (relaxed) != 0.0f;
+        if (destination == 0 && lfoOn)
+        {
+            modulationPitch = lfoValue;
+            pitchDirty.store (true, relaxed);
+        }
+        else
+        {
+            modulationPitch = 0.0f;
+        }
+
+        // 7. Pitch envelope.
+        const float envelopeAmount = pitchEnvelopeAmount.load (relaxed);
+        if (envelopeAmount != 0.0f)
+        {
+            modulationPitch += envelopeAmount * pitchEnvelope.step();
+            pitchDirty.store (true, relaxed);
+        }
+
+        // 8. Oscillators.
+        const float gain = voiceGain.load (relaxed);
+        float x = 0.0f;
+        for (int k = kMainOscillator; k <= kSubOscillator; ++k)
+        {
+            if (pitchDirty.load (relaxed))
+                updateOscillatorPitch (k);
+            const auto idx = static_cast<size_t> (k);
+            x += nextOscillatorSample (k, waveform[idx].load (relaxed)) * gain * oscillatorGain[idx].load (relaxed);
+        }
+
+        // 9. LFO to volume or cutoff.
+        if (destination == 1)
+            x = x * (1.0f + lfoValue) / 2.0f;
+        else if (destination == 2)
+            applyLfoCutoff (lfoValue);
+
+        // 10. Amplitude.
+        x *= ampLevel;
+
+        // 11. Filter.
+        filter.advanceRamps();
+        const auto y = static_cast<float> (filter.processSample (static_cast<double> (x)));
+        left[i] += y;
+        if (right != nullptr)
+            right[i] += y;
+    }
+
+    const int pending = pendingPitchUpdate.exchange (kNoPitchUpdate, relaxed);
+    if (pending == kBothOscillatorsPitchUpdate)
+    {
+        updateOscillatorPitch (kMainOscillator);
+        updateOscillatorPitch (kSubOscillator);
+    }
+    else if (pending >= 0)
+    {
+        updateOscillatorPitch (pending);
+    }
+
+    if (tailOffPending && ampLevel < kEndThreshold)
+    {
+        clearCurrentNote();
+        tailOffPending = false;
+    }
+}
+
+// Audio thread: one sample of an oscillator for an engine wave number.
+float OscillatorVoice2::nextOscillatorSample (int oscillator, int engineWave)
+{
+    const auto& info = WaveNumbering::getWaveInfo (engineWave);
+    auto& osc = oscillators[static_cast<size_t> (oscillator)];
+    switch (info.source)
+    {
+        case WaveNumbering::Source::table: return osc.getNextTableSample (info.slot);
+        case WaveNumbering::Source::longTable:
+            return longTablePlayers[static_cast<size_t> (info.player)].getNextLongTableSample (
+                info.slot, static_cast<float> (info.loopLength));
+        case WaveNumbering::Source::custom: return osc.getNextCustomSample (info.slot);
+        case WaveNumbering::Source::silence: break;
+    }
+    return 0.0f;
+}
+
+// Audio thread: the cutoff follows the LFO around the cutoff knob's place on the scale.
+void OscillatorVoice2::applyLfoCutoff (float lfoValue)
+{
+    const float p = (lfoValue + 1.0f) / 2.0f + cutoffPosition.load (relaxed);
+    const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
+    float cutoff = std::exp (exponent);
+
+    if (cutoffLaneOn.load (relaxed) || lfoAmount.load (relaxed) == 0.0f)
+    {
+        const int step = std::clamp (currentStep.load (relaxed), 0, kLaneSteps - 1);
+        cutoff += cutoffSteps[static_cast<size_t> (step)].load (relaxed);
+    }
+    filter.setCutoff (static_cast<double> (cutoff));
+}
+
+// Audio thread, once per rendered sample.
+void OscillatorVoice2::advanceStepClock()
+{
+    if (++stepCounter < stepLength.load (relaxed))
+        return;
+
+    // The step wraps when it reaches or passes the count, so a count lowered during a note, or
+    // one outside 1 to 8, never walks past the lanes.
+    const int count = std::clamp (stepCount.load (relaxed), 1, kMaxStepCount);
+    int step = currentStep.load (relaxed) + 1;
+    if (step >= count || step < 0)
+        step = 0;
+    currentStep.store (step, relaxed);
+    const auto s = static_cast<size_t> (step);
+
+    if (pitchLaneOn.load (relaxed))
+    {
+        stepPitch.store (pitchSteps[s].load (relaxed), relaxed);
+        pitchDirty.store (true, relaxed);
+    }
+    if (cutoffLaneOn.load (relaxed))
+        filter.setCutoff (static_cast<double> (cutoffSteps[s].load (relaxed)));
+    if (resonanceLaneOn.load (relaxed))
+        filter.setQSetting (std::clamp (static_cast<double> (resonanceSteps[s].load (relaxed)), kLowestQ, kHighestQ));
+    if (volumeLaneOn.load (relaxed))
+        voiceGain.store (volumeSteps[s].load (relaxed), relaxed);
+    if (waveLaneOn.load (relaxed))
+        waveform[kMainOscillator].store (waveSteps[s].load (relaxed), relaxed);
+    if (glideLaneOn.load (relaxed))
+    {
+        // Glide from the previous step's pitch to this one within the step.
+        const float glide = glideSteps[s].load (relaxed);
+        glideTime.store (glide, relaxed);
+        glideStartNote[kMainOscillator].store (static_cast<int> (oscillator0Pitch), relaxed);
+        glideEnvelope.setAttackTime (kGlideSecondsPerUnit * glide * static_cast<float> (currentSampleRate()));
+        glideEnvelope.start();
+        pitchDirty.store (true, relaxed);
+    }
+
+    stepCounter = 0;
+}
+
+// Audio thread: the one pitch formula behind every frequency the oscillators get.
+void OscillatorVoice2::updateOscillatorPitch (int oscillator)
+{
+    if (! isTunedOscillator (oscillator))
+        return;
+    const auto k = static_cast<size_t> (oscillator);
+
+    float c = static_cast<float> (noteNumber) + coarseTune[k].load (relaxed) + fineTune[k].load (relaxed)
+              + static_cast<float> (stepPitch.load (relaxed)) + transpose.load (relaxed);
+    currentPitch = c;
+    if (oscillator == kMainOscillator)
+        oscillator0Pitch = c;
+
+    const int glideFrom = glideStartNote[0].load (relaxed);
+    if (glideTime.load (relaxed) > 0.0f && glideFrom > 0)
+    {
+        if (glideRamp > kGlideSnap)
+            glideRamp = 1.0f;
+        // Each oscillator glides from the start note plus its own coarse tuning. (Comparing the
+        // pitch with the bare start note would leave a tuned oscillator that lands on the start
+        // note without its glide while the main oscillator glides.)
+        float start = static_cast<float> (glideFrom);
+        if (oscillator != kMainOscillator)
+            start += coarseTune[k].load (relaxed);
+        if (c != start)
+            c = start + (c - start) * glideRamp;
+    }
+
+    if (modulationPitch != 0.0f)
+        c += modulationPitch;
+    if (pitchBend != 0.0f)
+        c += pitchBend * static_cast<float> (pitchBend > 0.0f ? bendUpRange.load (relaxed) : bendDownRange.load (relaxed));
+
+    currentPitch = c;
+    const double clamped = static_cast<double> (std::clamp (c, kLowestPitch, kHighestPitch));
+    frequency = kReferenceFrequencyHz * std::pow (2.0, (clamped - kReferenceNote) / 12.0);
+
+    oscillators[k].setFrequency (static_cast<float> (frequency));
+    if (oscillator == kMainOscillator)
+        for (auto& player : longTablePlayers)
+            player.setFrequency (static_cast<float> (frequency));
+}
+
+// Audio thread: work that other threads asked for.
+void OscillatorVoice2::takeOverHandedWork()
+{
+    const unsigned work = handOver.exchange (0, std::memory_order_acquire);
+    if (work == 0)
+        return;
+
+    if ((work & kRecomputeMainPitch) != 0)
+        updateOscillatorPitch (kMainOscillator);
+    if ((work & kRecomputeSubPitch) != 0)
+        updateOscillatorPitch (kSubOscillator);
+}
+
+void OscillatorVoice2::requestPitchRecomputation (int oscillator)
+{
+    // Only the two sounding oscillators have a pitch worth recomputing.
+    if (oscillator == kMainOscillator)
+        handOver.fetch_or (kRecomputeMainPitch, std::memory_order_release);
+    else if (oscillator == kSubOscillator)
+        handOver.fetch_or (kRecomputeSubPitch, std::memory_order_release);
+}
+
+//==================================================================================================
+void OscillatorVoice2::prepare (double sampleRate, int maximumBlockSize)
+{
+    setCurrentPlaybackSampleRate (sampleRate);
+    voiceSampleRate.store (sampleRate, relaxed);
+
+    filter.setType (filterMode.load (relaxed) != 0 ? BiquadFilter::highPass : BiquadFilter::lowPass);
+    filter.prepare (sampleRate, kFilterRampSeconds);
+
+    setAttack (envelopeSettings[0].load (relaxed));
+    setDecay (envelopeSettings[1].load (relaxed));
+    setSustain (envelopeSettings[2].load (relaxed));
+    setRelease (envelopeSettings[3].load (relaxed));
+    setPitchAttack (envelopeSettings[4].load (relaxed));
+    setPitchDecay (envelopeSettings[5].load (relaxed));
+    setPitchSustain (envelopeSettings[6].load (relaxed));
+    setPitchRelease (envelopeSettings[7].load (relaxed));
+    setGlide (glideTime.load (relaxed));
+
+    setUpOscillators();
+
+    modulationBuffer.setSize (1, std::max (1, maximumBlockSize));
+    modulationBuffer.clear();
+}
+
+void OscillatorVoice2::setUpOscillators()
+{
+    oscillatorCount.store (2, relaxed);
+    const double rate = currentSampleRate();
+    oscillators[kMainOscillator].setSampleRate (rate);
+    oscillators[kSubOscillator].setSampleRate (rate);
+    for (auto& player : longTablePlayers)
+        player.setSampleRate (rate);
+    setWaveform (kSubOscillatorWave, kSubOscillator);
+    setFineTune (kSubOscillator, 0.5f);
+}
+
+// Audio thread.
+void OscillatorVoice2::setModulationInput (const float* values, int numSamples)
+{
+    if (numSamples <= 0 || values == nullptr)
+        return;
+    if (modulationBuffer.getNumChannels() < 1 || modulationBuffer.getNumSamples() < numSamples)
+        modulationBuffer.setSize (1, numSamples, false, false, true);
+    modulationBuffer.copyFrom (0, 0, values, numSamples);
+}
+
+//==================================================================================================
+void OscillatorVoice2::setWaveform (int engineWave, int oscillator)
+{
+    if (! isTunedOscillator (oscillator))
+        return;
+    const juce::ScopedLock lock (voiceLock);
+    waveform[static_cast<size_t> (oscillator)].store (engineWave, relaxed);
+    baseWaveform[static_cast<size_t> (oscillator)].store (engineWave, relaxed);
+    requestPitchRecomputation (oscillator);
+}
+
+void OscillatorVoice2::setTune (int oscillator, float x)
+{
+    if (! isTunedOscillator (oscillator))
+        return;
+    const float semitones = (x - 0.5f) * 2.0f * static_cast<float> (coarseRange.load (relaxed)) * 12.0f;
+    coarseTune[static_cast<size_t> (oscillator)].store (std::trunc (semitones), relaxed);
+    pendingPitchUpdate.store (oscillator, relaxed);
+}
+
+void OscillatorVoice2::setFineTune (int oscillator, float x)
+{
+    if (! isTunedOscillator (oscillator))
+        return;
+    fineTune[static_cast<size_t> (oscillator)].store (x - 0.5f, relaxed);
+    pendingPitchUpdate.store (oscillator, relaxed);
+}
+
+void OscillatorVoice2::setOscillatorVolume (int oscillator, float x)
+{
+    if (! isTunedOscillator (oscillator))
+        return;
+    oscillatorGain[static_cast<size_t> (oscillator)].store (x * x * kOscillatorVolumeGain, relaxed);
+}
+
+void OscillatorVoice2::setAttack (float x)
+{
+    envelopeSettings[0].store (x, relaxed);
+    ampEnvelope.setAttackTime (attackSeconds (x) * static_cast<float> (currentSampleRate()));
+}
+
+void OscillatorVoice2::setDecay (float x)
+{
+    envelopeSettings[1].store (x, relaxed);
+    ampEnvelope.setDecayTime (kDecayReleaseSeconds * x * static_cast<float> (currentSampleRate()));
+}
+
+void OscillatorVoice2::setSustain (float x)
+{
+    envelopeSettings[2].store (x, relaxed);
+    ampEnvelope.setSustainLevel (x);
+}
+
+void OscillatorVoice2::setRelease (float x)
+{
+    envelopeSettings[3].store (x, relaxed);
+    ampEnvelope.setReleaseTime (kDecayReleaseSeconds * x * static_cast<float> (currentSampleRate()));
+}
+
+void OscillatorVoice2::setPitchAttack (float x)
+{
+    envelopeSettings[4].store (x, relaxed);
+    pitchEnvelope.setAttackTime (attackSeconds (x) * static_cast<float> (currentSampleRate()));
+}
+
+void OscillatorVoice2::setPitchDecay (float x)
+{
+    envelopeSettings[5].store (x, relaxed);
+    pitchEnvelope.setDecayTime (kDecayReleaseSeconds * x * static_cast<float> (currentSampleRate()));
+}
+
+void OscillatorVoice2::setPitchSustain (float x)
+{
+    envelopeSettings[6].store (x, relaxed);
+    pitchEnvelope.setSustainLevel (x);
+}
+
+void OscillatorVoice2::setPitchRelease (float x)
+{
+    envelopeSettings[7].store (x, relaxed);
+    pitchEnvelope.setReleaseTime (kDecayReleaseSeconds * x * static_cast<float> (currentSampleRate()));
+}
+
+void OscillatorVoice2::setPitchEnvelopeAmount (float semitones)
+{
+    pitchEnvelopeAmount.store (semitones, relaxed);
+}
+
+void OscillatorVoice2::setGlide (float x)
+{
+    baseGlide.store (x, relaxed);
+    glideTime.store (x, relaxed);
+    glideEnvelope.setAttackTime (kGlideSecondsPerUnit * x * static_cast<float> (currentSampleRate()));
+    glideEnvelope.setDecayTime (0.0f);
+    glideEnvelope.setSustainLevel (1.0f);
+    glideEnvelope.setReleaseTime (0.0f);
+}
+
+bool OscillatorVoice2::isGlideEnabled() const noexcept
+{
+    return glideTime.load (relaxed) > 0.0f;
+}
+
+void OscillatorVoice2::setGlideStartNote (int note)
+{
+    const int count = std::clamp (oscillatorCount.load (relaxed), 0, kTunedOscillators);
+    for (int k = 0; k < count; ++k)
+        glideStartNote[static_cast<size_t> (k)].store (note, relaxed);
+}
+
+void OscillatorVoice2::setVelocitySensitive (bool shouldBeSensitive)
+{
+    velocitySensitive.store (shouldBeSensitive, relaxed);
+}
+
+void OscillatorVoice2::setCutoff (float hz)
+{
+    // The filter raises the cutoff to 1 Hz, holds it at its limit and ramps there.
+    filter.setCutoff (static_cast<double> (hz));
+    baseCutoff.store (hz, relaxed);
+    cutoffPosition.store (hz <= 0.0f ? 0.0f : (std::log (hz) - kLnLowestCutoff) / kLnCutoffSpan, relaxed);
+}
+
+void OscillatorVoice2::setResonance (float q)
+{
+    filter.setQSetting (std::clamp (static_cast<double> (q), kLowestQ, kHighestQ));
+    baseResonance.store (q, relaxed);
+}
+
+void OscillatorVoice2::setFilterMode (int mode)
+{
+    filterMode.store (mode, relaxed);
+    filter.setType (mode != 0 ? BiquadFilter::highPass : BiquadFilter::lowPass);
+}
+
+void OscillatorVoice2::setLfoAmount (float amount)
+{
+    lfoAmount.store (amount, relaxed);
+    if (amount == 0.0f)
+    {
+        pendingPitchUpdate.store (kBothOscillatorsPitchUpdate, relaxed);
+        pitchDirty.store (true, relaxed);
+    }
+}
+
+void OscillatorVoice2::setLaneOn (SequencerLane lane, bool shouldBeOn)
+{
+    switch (lane)
+    {
+        case SequencerLane::pitch:
+            pitchLaneOn.store (shouldBeOn, relaxed);
+            if (! shouldBeOn)
+            {
+                stepPitch.store (0, relaxed);
+                requestPitchRecomputation (kMainOscillator);
+                requestPitchRecomputation (kSubOscillator);
+            }
+            break;
+        case SequencerLane::volume:
+            volumeLaneOn.store (shouldBeOn, relaxed);
+            if (! shouldBeOn)
+            {
+                const double gain = velocitySensitive.load (relaxed)
+                                        ? kRestoredVolumeGain * static_cast<double> (velocity.load (relaxed))
+                                        : kRestoredVolumeGain;
+                voiceGain.store (static_cast<float> (gain), relaxed);
+            }
+            break;
+        case SequencerLane::cutoff:
+            cutoffLaneOn.store (shouldBeOn, relaxed);
+            if (! shouldBeOn)
+                setCutoff (baseCutoff.load (relaxed));
+            break;
+        case SequencerLane::resonance:
+            resonanceLaneOn.store (shouldBeOn, relaxed);
+            if (! shouldBeOn)
+                setResonance (baseResonance.load (relaxed));
+            break;
+        case SequencerLane::waveform:
+            waveLaneOn.store (shouldBeOn, relaxed);
+            if (! shouldBeOn)
+                setWaveform (baseWaveform[kMainOscillator].load (relaxed), kMainOscillator);
+            break;
+        case SequencerLane::glide:
+            glideLaneOn.store (shouldBeOn, relaxed);
+            if (! shouldBeOn)
+                setGlide (baseGlide.load (relaxed));
+            break;
+    }
+}
+
+void OscillatorVoice2::setCustomWaveValue (int wave, int step, float value)
+{
+    if (wave < 0 || wave >= kCustomWaveCount || step < 0 || step >= kCustomWaveSteps)
+        return;
+    oscillators[kMainOscillator].customWaves[wave][step].store (value, relaxed);
+}
+
+float OscillatorVoice2::getCustomWaveValue (int wave, int step) const
+{
+    if (wave < 0 || wave >= kCustomWaveCount || step < 0 || step >= kCustomWaveSteps)
+        return 0.0f;
+    return oscillators[kMainOscillator].customWaves[wave][step].load (relaxed);
+}
+
+// Audio thread (processor, once per block).
+void OscillatorVoice2::updateStepLength (double tempo, float stepRatio, double sampleRate)
+{
+    const auto tempoValue = static_cast<float> (tempo);
+    if (tempoValue == stepTimingCache.tempo && stepRatio == stepTimingCache.stepRatio
+        && sampleRate == stepTimingCache.sampleRate)
+        return;
+    stepTimingCache = { tempoValue, stepRatio, sampleRate };
+
+    if (! (tempo > 0.0) || ! (sampleRate > 0.0) || ! (stepRatio > 0.0f))
+        return; // no step length from a tempo, rate or sample rate that is not positive
+    const double samples = static_cast<double> (static_cast<float> (kBarMillisecondsTimesTempo / tempo) * stepRatio)
+                           * (sampleRate / kMillisecondsPerSecond);
+    stepLength.store (static_cast<int> (std::clamp (samples, 1.0, static_cast<double> (std::numeric_limits<int>::max()))), relaxed);
+}
+
 } // namespace VantrelOrbel
