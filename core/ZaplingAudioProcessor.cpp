@@ -81,15 +81,6 @@ void ZaplingAudioProcessor::loadGlobalSettings()
     contrast = values.contrast;
 }
 
-// ---- parameters -------------------------------------------------------------------------------
-void ZaplingAudioProcessor::loadInitPreset()
-{
-    // No preset files yet: every parameter goes to its default, in index order.
-    for (auto* parameter : parameters)
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
-}
-// ---- end of parameters ------------------------------------------------------------------------
-
 ZaplingAudioProcessor::~ZaplingAudioProcessor()
 {
     synth.reset();
@@ -110,19 +101,7 @@ juce::AudioProcessorEditor* ZaplingAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock sl (getCallbackLock());
-    juce::XmlElement state ("Zapling_SETTINGS");
-    copyXmlToBinary (state, destData);
-}
-
-void ZaplingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock sl (getCallbackLock());
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    juce::ignoreUnused (xml);
-}
+// getStateInformation and setStateInformation: core/StateDocument.cpp.
 
 //==============================================================================
 void ZaplingAudioProcessor::ensureWorkBuffers (int numSamples)
