@@ -1,9 +1,11 @@
 #include "tests/core/StateTestFixture.h"
 
 #include "core/PresetFiles.h"
+#include "tests/TestEnvironment.h"
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zapling::test;
@@ -210,6 +212,7 @@ TEST_F (PresetFilesTest, FailedSavesReportTheFailureMessage)
         { "target is a folder", folder.getChildFile ("existing folder.vlp").getFullPathName() },
         { "relative path", "x.vlp" },
         { "empty path", "" },
+        { "folder read-only for everyone", "/proc/zapling-preset-test.vlp" },
     };
     const auto before = stateAttributes (*p);
     const auto pathBefore = p->presetPath;
@@ -231,7 +234,9 @@ TEST_F (PresetFilesTest, ReadOnlyPresetsFolderGivesTheFailureMessage)
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
     const bool enforced = ! folder.getChildFile ("probe").create().wasOk();
     if (enforced)
+    {
         EXPECT_EQ (p->savePresetFile (folder.getChildFile ("a.vlp").getFullPathName()), PresetFiles::kSaveFailedMessage);
+    }
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
     if (! enforced)
         GTEST_SKIP() << "folder permissions are not enforced for this user; the write-failure test covers the path";
@@ -349,6 +354,8 @@ TEST_F (PresetFilesTest, OnlyAnExistingPresetInsideThePresetsFolderIsUsable)
         const auto file = p->getUsablePresetFile();
         EXPECT_EQ (file != juce::File(), usable) << path;
         if (usable)
+        {
             EXPECT_TRUE (file.existsAsFile());
+        }
     }
 }

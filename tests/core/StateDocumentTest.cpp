@@ -238,7 +238,7 @@ TEST_F (StateDocumentTest, EachAttributeIsConvertedAndKeptInsideItsRange)
     auto* proc = p.get();
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto cutoffHz = [] (double percent) { return 20.0 * std::pow (1000.0, percent / 100.0); };
-    const auto copyOf = [proc] (const char* attribute) -> double
+    const auto copyOf = [proc, nan] (const char* attribute) -> double
     {
         const juce::String a (attribute);
         const auto step = (size_t) 3;
@@ -325,10 +325,14 @@ TEST_F (StateDocumentTest, EachAttributeIsConvertedAndKeptInsideItsRange)
 
         const auto label = juce::String (c.attribute) + "=\"" + c.text + "\"";
         if (! std::isnan (c.expectedCopy))
+        {
             EXPECT_NEAR (copyOf (c.attribute), c.expectedCopy, 1.0e-4 * std::max (1.0, std::abs (c.expectedCopy))) << label;
+        }
         if (c.voiceValue)
+        {
             for (auto* v : voicesOf (*p))
                 ASSERT_NEAR (c.voiceValue (*v), c.expectedVoice, 1.0e-4 * std::max (1.0, std::abs (c.expectedVoice))) << label;
+        }
     }
 }
 
