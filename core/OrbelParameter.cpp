@@ -1,5 +1,7 @@
 #include "core/OrbelParameter.h"
 
+#include "engine/WaveNumbering.h"
+
 #include <cmath>
 
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
@@ -77,10 +79,6 @@ constexpr float kSampleRateInverseStep = 0.020408163f;
 constexpr std::array<double, 25> kWaveThresholds { 0.03, 0.05, 0.07, 0.09, 0.11, 0.13, 0.15, 0.17, 0.19,
                                                    0.21, 0.23, 0.25, 0.27, 0.29, 0.31, 0.33, 0.35, 0.51,
                                                    0.53, 0.55, 0.57, 0.59, 0.61, 0.63, 0.65 };
-/** Engine wave number to display number; the two orders differ for 10..16 only. */
-constexpr std::array<int, 26> kEngineToDisplayWave { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  14, 15, 11,
-                                                     12, 13, 16, 10, 17, 18, 19, 20, 21, 22, 23, 24, 25 };
-
 /** LFOWave bands (upper edges, inclusive) with the shape code and the list-box index of each. */
 struct LfoWaveBand
 {
@@ -234,9 +232,7 @@ int Parameter::engineWaveFor (float x) noexcept
 
 int Parameter::displayWaveFor (int engineWave) noexcept
 {
-    if (engineWave < 0 || engineWave >= (int) kEngineToDisplayWave.size())
-        return engineWave;
-    return kEngineToDisplayWave[(size_t) engineWave];
+    return VantrelOrbel::WaveNumbering::engineToDisplay (engineWave);
 }
 
 std::pair<int, int> Parameter::lfoShapeAndIndexFor (float x) noexcept

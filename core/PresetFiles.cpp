@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 //==============================================================================================
 juce::String PresetFiles::signatureRendering (const juce::File& file)
@@ -41,6 +42,13 @@ bool PresetFiles::passesSignatureTest (const juce::File& file, const juce::Strin
 
     const auto rendering = signatureRendering (file);
     return rendering.isNotEmpty() && rendering.contains (signature);
+}
+
+bool PresetFiles::hasContents (const juce::File& file, const void* data, size_t size)
+{
+    juce::MemoryBlock stored;
+    return file.existsAsFile() && file.getSize() == (juce::int64) size && file.loadFileAsData (stored)
+           && stored.getSize() == size && (size == 0 || std::memcmp (stored.getData(), data, size) == 0);
 }
 
 bool PresetFiles::isPresetFileInside (const juce::File& file, const juce::File& presetsFolder)
@@ -77,16 +85,33 @@ juce::String ZaplingAudioProcessor::savePresetFile (const juce::String& path)
     if (! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
         return PresetFiles::kSaveFailedMessage;
 
+    // The file's text: the document with the XML declaration, in the default layout.
+    juce::MemoryOutputStream text;
+    state->writeTo (text);
+
     const juce::File file (path);
-    // Creates the file and any missing folders; whether that worked shows in the write.
-    const auto created = file.create();
+    // Missing folders are created; whether that worked shows in the write.
+    const auto created = file.getParentDirectory().createDirectory();
     juce::ignoreUnused (created);
 
-    // A write that fails is a failed save, whatever an older file at this path still holds.
-    if (! state->writeTo (file))
+    // Written beside the target and moved over it only once it reads back whole: a failed write
+    // is reported as a failure and leaves an older preset of that name as it was. (A short write
+    // is not always reported by the stream, so the bytes are compared.)
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return PresetFiles::kSaveFailedMessage;
+        out.flush();
+        if (out.getStatus().failed())
+            return PresetFiles::kSaveFailedMessage;
+    }
+    if (! PresetFiles::hasContents (temporary.getFile(), text.getData(), text.getDataSize())
+        || ! temporary.overwriteTargetFileWithTemporary())
         return PresetFiles::kSaveFailedMessage;
 
-    if (! PresetFiles::passesSignatureTest (file, PresetFiles::kSaveSignature))
+    if (! PresetFiles::hasContents (file, text.getData(), text.getDataSize())
+        || ! PresetFiles::passesSignatureTest (file, PresetFiles::kSaveSignature))
         return PresetFiles::kSaveFailedMessage;
 
     return {};
@@ -104,8 +129,8 @@ bool ZaplingAudioProcessor::loadPresetFile (const juce::String& path)
     if (! PresetFiles::passesSignatureTest (file, PresetFiles::kLoadSignature))
         return false;
 
-    const auto state = juce::XmlDocument (file).getDocumentElement();
-    if (state == nullptr || ! state->hasTagName (StateDocument::tagFor (getName())))
+    const auto state = StateDocument::parse (file.loadFileAsString());
+    if (state == nullptr || state->getTagName() != StateDocument::tagFor (getName()))
         return false;
 
     applyStateXml (state.get(), true);
@@ -163,7 +188,6 @@ void ZaplingAudioProcessor::pasteStateFromClipboard()
     if (! clipboardAvailable())
         return;
 
-    const auto text = juce::SystemClipboard::getTextFromClipboard();
-    const auto state = juce::XmlDocument (text).getDocumentElement();
+    const auto state = StateDocument::parse (juce::SystemClipboard::getTextFromClipboard());
     applyStateXml (state.get(), false);
 }

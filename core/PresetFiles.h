@@ -39,6 +39,9 @@ public:
         rendering contains the signature. */
     static bool passesSignatureTest (const juce::File& file, const juce::String& signature);
 
+    /** True when the file holds exactly these bytes. */
+    static bool hasContents (const juce::File& file, const void* data, size_t size);
+
     /** True when the file is an existing ".vlp" file (lower case) inside the folder or one
         of its sub-folders, symbolic links resolved on both sides. */
     static bool isPresetFileInside (const juce::File& file, const juce::File& presetsFolder);

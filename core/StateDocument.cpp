@@ -16,6 +16,26 @@ juce::String StateDocument::tagFor (const juce::String& processorName)
     return processorName.removeCharacters (" ") + kTagSuffix;
 }
 
+std::unique_ptr<juce::XmlElement> StateDocument::parse (const juce::String& text)
+{
+    // A complete document ends with its root element's "/>" or closing tag.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+    return juce::XmlDocument (text).getDocumentElement();
+}
+
+juce::String StateDocument::chunkText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= kChunkHeaderBytes || juce::ByteOrder::littleEndianInt (data) != kChunkMarker)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (data) + kChunkHeaderBytes,
+                                   juce::jmin (sizeInBytes - kChunkHeaderBytes, length));
+}
+
 juce::String StateDocument::attributeNameFor (const juce::String& parameterName)
 {
     return parameterName.removeCharacters (" ");
@@ -195,13 +215,14 @@ void ZaplingAudioProcessor::applyStateXml (const juce::XmlElement* state, bool i
 {
     using SD = StateDocument;
 
-    if (state == nullptr || ! state->hasTagName (SD::tagFor (getName())))
+    // Tags compare exactly: XML is case-sensitive.
+    if (state == nullptr || state->getTagName() != SD::tagFor (getName()))
         return;
 
     const juce::ScopedLock sl (getCallbackLock());
     const auto& doc = *state;
 
-    // (The delay's buffer clearing restarts here once the processor owns the delay.)
+    delay.clearFeedbackLoop();
 
     // The LFO range first: the rate that LFORate sets depends on it.
     lfoRangeExtended = SD::readSwitch (doc, SD::kLfoRangeAttribute, false);
@@ -276,8 +297,8 @@ void ZaplingAudioProcessor::applyStateXml (const juce::XmlElement* state, bool i
         const bool on = SD::readSwitch (doc, SD::kLaneSwitchAttributes[(size_t) lane], false);
         if (const int voiceLane = kVoiceLaneOf[(size_t) lane]; voiceLane >= 0)
             forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.setLaneOn ((SequencerLane) voiceLane, on); });
-        // (The sample-rate lane's "off" sets the bit crusher's hold factor from the SampleRate
-        // parameter again once the processor owns the bit crusher.)
+        else if (! on && parameters[OrbelParameter::SampleRate] != nullptr)
+            bitCrusher.setDownsample (parameters[OrbelParameter::SampleRate]->getValue());
         laneSwitches[(size_t) lane] = on;
     }
 
@@ -328,12 +349,14 @@ void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZaplingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Parsed before the lock is taken: a large chunk must not hold up the audio thread.
-    const auto state = getXmlFromBinary (data, sizeInBytes);
+    // Parsed before the lock is taken: a large chunk must not hold up the audio thread. The
+    // framework's binary form, read as getXmlFromBinary reads it, but a document cut short is
+    // refused rather than applied in part.
+    const auto state = StateDocument::parse (StateDocument::chunkText (data, sizeInBytes));
 
     // A chunk that is not ours changes nothing at all: not the locks, not the preset path, not
     // the MIDI-learn bindings.
-    if (state == nullptr || ! state->hasTagName (StateDocument::tagFor (getName())))
+    if (state == nullptr || state->getTagName() != StateDocument::tagFor (getName()))
         return;
 
     {

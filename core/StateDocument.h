@@ -88,6 +88,19 @@ public:
     static constexpr float kSampleRateStepScale = 0.020408163f;
 
     //==============================================================================================
+    /** Parses a document's text (chunk, preset file or clipboard). Null when the text is not XML,
+        or when it ends before its root element does: the framework's parser hands back an element
+        cut off inside its attribute list without complaint, and such a document must not be
+        applied. The root tag is for the caller to check. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+    /** The text inside a host chunk written by juce::AudioProcessor::copyXmlToBinary, read the way
+        getXmlFromBinary reads it; empty when the bytes are not such a chunk. */
+    static juce::String chunkText (const void* data, int sizeInBytes);
+    /** The framework's marker at the start of a binary XML chunk. */
+    static constexpr juce::uint32 kChunkMarker = 0x21324356;
+    /** Bytes before the text in a chunk: the marker and the text length. */
+    static constexpr int kChunkHeaderBytes = 8;
+
     /** "Zapling" -> "Zapling_SETTINGS". */
     static juce::String tagFor (const juce::String& processorName);
     /** An attribute name from a parameter name: every space removed. */

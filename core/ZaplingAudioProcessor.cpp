@@ -29,6 +29,11 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     transport.resetToDefault();
     loadGlobalSettings();
 
+    outputFilter.setType (BiquadFilter::highPass);
+    outputFilter.prepare (sampleRate.load(), kFilterRampSeconds);
+    outputFilter.setCutoff ((float) kOutputHighPassHz);
+    delay.clearFeedbackLoop();
+
     for (auto& s : laneSwitches)
         s = false;
     for (int i = 0; i < kNumSteps; ++i)
@@ -43,7 +48,10 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
         synth->addVoice (new VantrelOrbel::OscillatorVoice2());
     for (int i = synth->getNumVoices(); --i >= 0;)
         if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i)))
+        {
             voice->setUpOscillators();
+            applyDefaultSound (*voice);
+        }
 
     juce::BigInteger allNotes;
     allNotes.setRange (0, kNumMidiNotes, true);
@@ -81,9 +89,60 @@ void ZaplingAudioProcessor::loadGlobalSettings()
     contrast = values.contrast;
 }
 
+// The engine values of the parameters' defaults: a square at full volume, the sub-oscillator
+// silent an octave down, a short attack and release, the filter open. Stands in for the
+// parameters pushing their defaults until they exist.
+void ZaplingAudioProcessor::applyDefaultSound (VantrelOrbel::OscillatorVoice2& voice)
+{
+    constexpr int kSquareWave = 1;
+    constexpr float kSubOctaveDown = 0.25f; // sub-oscillator tune value for -12 semitones
+    constexpr float kOpenCutoffHz = 20000.0f;
+
+    voice.setWaveform (kSquareWave, 0);
+    voice.setFineTune (0, 0.5f);
+    voice.setTune (0, 0.5f);
+    voice.setOscillatorVolume (0, 1.0f);
+    voice.setOscillatorVolume (1, 0.0f);
+    voice.setTune (1, kSubOctaveDown);
+    voice.setAttack (0.01f);
+    voice.setDecay (0.0f);
+    voice.setSustain (1.0f);
+    voice.setRelease (0.01f);
+    voice.setPitchAttack (0.0f);
+    voice.setPitchDecay (0.0f);
+    voice.setPitchSustain (0.0f);
+    voice.setPitchRelease (0.0f);
+    voice.setPitchEnvelopeAmount (0.0f);
+    voice.setCutoff (kOpenCutoffHz);
+    voice.setResonance (0.0f);
+    voice.setFilterMode (0);
+    voice.setGlide (0.0f);
+}
+
 ZaplingAudioProcessor::~ZaplingAudioProcessor()
 {
     synth.reset();
+}
+
+template <typename Function>
+void ZaplingAudioProcessor::forEachVoiceLastToFirst (Function&& f)
+{
+    if (synth == nullptr)
+        return;
+    for (int i = synth->getNumVoices(); --i >= 0;)
+        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i)))
+            f (*voice);
+}
+
+float ZaplingAudioProcessor::parameterValue (int index) const noexcept
+{
+    auto* p = parameters[(size_t) index];
+    return p != nullptr ? p->getValue() : 0.0f;
+}
+
+bool ZaplingAudioProcessor::isParameterOn (int index) const noexcept
+{
+    return parameterValue (index) > 0.5f;
 }
 
 bool ZaplingAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -125,14 +184,21 @@ void ZaplingAudioProcessor::prepareToPlay (double newSampleRate, int maximumBloc
     if (workBuffer.getNumSamples() < blockSize)
         ensureWorkBuffers (blockSize);
 
-    synth->setCurrentPlaybackSampleRate (sampleRate);
-    for (int i = synth->getNumVoices(); --i >= 0;)
-        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i)))
-            voice->prepare (sampleRate, blockSize);
+    const double rate = sampleRate.load();
+    synth->setCurrentPlaybackSampleRate (rate);
+    // Voices get room for the longest block the work buffers take without reallocating.
+    forEachVoiceLastToFirst ([&] (auto& voice) { voice.prepare (rate, 2 * blockSize); });
+
+    delay.prepare (rate);
+    bitCrusher.prepare (rate);
+    outputFilter.prepare (rate, kFilterRampSeconds);
+    globalLfo.prepare (rate);
 }
 
 void ZaplingAudioProcessor::releaseResources()
 {
+    delay.clearFeedbackLoop();
+    outputFilter.reset();
     stopAllNotes();
 }
 
@@ -275,11 +341,33 @@ void ZaplingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     bool playing;
     readTransport (tempo, numerator, denominator, playing);
 
+    using Param = OrbelParameter;
+
+    if (isParameterOn (Param::DelaySync))
+    {
+        const int division = delayDivision.load();
+        const float factor = (division >= 0 && division < (int) kDelayFactors.size()) ? kDelayFactors[(size_t) division] : 1.0f;
+        delay.setParameter (0, (float) (3.75 / tempo) * factor);
+    }
+
     if (playing)
         alignToBar (tempo, numerator, denominator);
 
+    const bool lfoSynced = isParameterOn (Param::LFOSync);
+    if (lfoSynced)
+    {
+        const int d = juce::jlimit (0, (int) kLfoDivisors.size() - 1, (int) (10.0f * lfoRateValue.load()));
+        globalLfo.setSyncedRate (tempo, (float) kLfoDivisors[(size_t) d]);
+        bitCrusher.setLfoSyncedRate (tempo, (float) kLfoDivisors[(size_t) d]);
+    }
+
     if (restartState.load() != -1)
     {
+        if (lfoSynced)
+        {
+            globalLfo.restart ((int) restartOffset);
+            bitCrusher.restartLfo ((int) restartOffset);
+        }
         restartState = -1;
         restartOffset = 0.0;
     }
@@ -289,6 +377,10 @@ void ZaplingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         startPending = true;
         stopPpq = transport.ppqPosition;
     }
+
+    const float stepRate = quantiseStepRate (parameterValue (Param::StepperRate));
+    const double rate = sampleRate.load();
+    forEachVoiceLastToFirst ([&] (auto& voice) { voice.updateStepLength (transport.bpm, stepRate, rate); });
 
     if (! bypassed.load())
     {
@@ -328,15 +420,50 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
     target.setNotClear();
 
     if (synth != nullptr)
+    {
+        auto* lfo = lfoBuffer.getWritePointer (0);
+        const int shape = lfoShape.load();
+        for (int i = 0; i < n; ++i)
+            lfo[i] = globalLfo.getNextValue (shape);
+
+        forEachVoiceLastToFirst ([&] (auto& voice) { voice.setModulationInput (lfo, n); });
         synth->renderNextBlock (target, midi, 0, n);
+    }
 
     const int boost = gainBoost.load();
     if (boost > 0 && boost < (int) kGainBoostFactors.size())
         for (int ch = 0; ch < 2; ++ch)
             target.applyGain (ch, 0, n, kGainBoostFactors[(size_t) boost]);
 
-    // Dual mono: channel 1 carries channel 0's signal.
-    target.copyFrom (1, 0, target, 0, 0, n);
+    if (parameterValue (OrbelParameter::DelayWet) > 0.0f)
+        delay.process (target, n);
+
+    if (laneSwitches[sampleRateLane].load())
+    {
+        int step = 0;
+        for (int i = synth != nullptr ? synth->getNumVoices() : 0; --i >= 0;)
+        {
+            auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i));
+            if (voice != nullptr && voice->isVoiceActive())
+            {
+                step = juce::jmax (0, voice->currentStep.load());
+                break;
+            }
+        }
+        bitCrusher.setDownsample (sampleRateStepValues[(size_t) juce::jmin (step, kNumSteps - 1)].load());
+    }
+    bitCrusher.process (target, n);
+
+    // Output filter, dual mono: channel 1 carries channel 0's filtered signal.
+    auto* left = target.getWritePointer (0);
+    auto* right = target.getWritePointer (1);
+    for (int i = 0; i < n; ++i)
+    {
+        outputFilter.advanceRamps();
+        const float y = (float) outputFilter.processSample (left[i]);
+        left[i] = y;
+        right[i] = y;
+    }
 
     if (transportPlaying)
     {

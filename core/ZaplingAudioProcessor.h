@@ -2,6 +2,11 @@
 
 #include "core/OrbelProcessor.h"
 #include "core/PluginNotifications.h"
+#include "engine/OscillatorVoice2.h"
+#include "engine/BiquadFilter.h"
+#include "engine/BitCrusher.h"
+#include "engine/Delay.h"
+#include "engine/WavetableLfo.h"
 #include "engine/mySynth2.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,6 +39,10 @@ public:
     static constexpr double kDefaultTempo = 120.0;
     /** `stopPpq` below this means "not seen stopped". */
     static constexpr double kNoStopPpq = -4242.0;
+    /** The output filter removes DC and sub-sonic rumble below this frequency. */
+    static constexpr double kOutputHighPassHz = 22.0;
+    /** Parameter ramps of the filters, in seconds. */
+    static constexpr double kFilterRampSeconds = 0.01;
 
     ZaplingAudioProcessor();
     ~ZaplingAudioProcessor() override;
@@ -92,7 +101,11 @@ public:
 
     // ---- engine -------------------------------------------------------------------------------
     std::unique_ptr<VantrelOrbel::mySynth2> synth;
+    VantrelDSP::Delay delay;
+    BitCrusher bitCrusher;
+    BiquadFilter outputFilter;
     juce::AudioBuffer<float> lfoBuffer;
+    WavetableLfo globalLfo;
     juce::AudioPlayHead::CurrentPositionInfo transport;
 
     // ---- transport sync state (audio thread, and the LFORate parameter) -------------------------
@@ -142,9 +155,15 @@ public:
     juce::MidiKeyboardState keyboardState;
 
 private:
+    /** Gives a voice the engine values of the parameters' defaults. */
+    static void applyDefaultSound (VantrelOrbel::OscillatorVoice2& voice);
+
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);
+    bool isParameterOn (int index) const noexcept;
+    float parameterValue (int index) const noexcept;
+    template <typename Function> void forEachVoiceLastToFirst (Function&& f);
     void alignToBar (double tempo, int numerator, int denominator);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaplingAudioProcessor)

@@ -442,9 +442,10 @@ void OscillatorVoice2::updateOscillatorPitch (int oscillator)
 // Audio thread: work that other threads asked for.
 void OscillatorVoice2::takeOverHandedWork()
 {
-    const unsigned work = handOver.exchange (0, std::memory_order_acquire);
-    if (work == 0)
+    // A plain load first keeps the common case (nothing handed over) free of a locked exchange.
+    if (handOver.load (relaxed) == 0)
         return;
+    const unsigned work = handOver.exchange (0, std::memory_order_acquire);
 
     if ((work & kRecomputeMainPitch) != 0)
         updateOscillatorPitch (kMainOscillator);

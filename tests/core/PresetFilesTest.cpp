@@ -143,6 +143,8 @@ TEST_F (PresetFilesTest, APresetThatCannotBeLoadedOnlyChangesThePresetPath)
         { "random bytes", [&] { auto f = folder.getChildFile ("noise.vlp"); f.replaceWithData (noise.getData(), noise.getSize()); return f.getFullPathName(); } },
         { "other root tag", [&] { auto f = folder.getChildFile ("other.vlp"); f.replaceWithText (goodText.replace ("Zapling_SETTINGS", "Zapling_SETTINGSX")); return f.getFullPathName(); } },
         { "truncated", [&] { auto f = folder.getChildFile ("cut.vlp"); f.replaceWithText (goodText.substring (0, goodText.length() / 2)); return f.getFullPathName(); } },
+        // Cut just after an attribute: the framework's parser returns the part without an error.
+        { "cut after an attribute", [&] { auto f = folder.getChildFile ("cut2.vlp"); f.replaceWithText (goodText.upToLastOccurrenceOf ("CustomWaveA0=\"", false, false)); return f.getFullPathName(); } },
         { "signature too late", [&] { auto f = folder.getChildFile ("late.vlp"); f.replaceWithText (juce::String::repeatedString (" ", 5000) + goodText.fromFirstOccurrenceOf ("?>", false, false)); return f.getFullPathName(); } },
         { "empty path", [] { return juce::String(); } },
         { "relative path", [] { return juce::String ("good.vlp"); } },
@@ -205,11 +207,11 @@ TEST_F (PresetFilesTest, FailedSavesReportTheFailureMessage)
     const auto folder = presetsFolder();
     const auto blocker = folder.getChildFile ("not a folder");
     blocker.replaceWithText ("x");
-    folder.getChildFile ("existing folder.vlp").createDirectory();
+    folder.getChildFile ("existing folder.vlp/inside.vlp").create();
 
     const std::vector<std::pair<const char*, juce::String>> cases {
         { "parent is a file", blocker.getChildFile ("sub/x.vlp").getFullPathName() },
-        { "target is a folder", folder.getChildFile ("existing folder.vlp").getFullPathName() },
+        { "target is a folder that holds files", folder.getChildFile ("existing folder.vlp").getFullPathName() },
         { "relative path", "x.vlp" },
         { "empty path", "" },
         { "folder read-only for everyone", "/proc/zapling-preset-test.vlp" },
