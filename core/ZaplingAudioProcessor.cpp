@@ -71,6 +71,11 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     loadInitPreset();
     // ---- end of start-up parameter values -------------------------------------------------------
 
+    // ---- MIDI learn: table sized to the parameters, bindings read from the user's file -----------
+    midiLearnMap.resizeParameterTable();
+    midiLearnMap.loadMidiLearnMap();
+    // ---- end of MIDI learn ----------------------------------------------------------------------
+
     notifications.refreshNotifications();
 }
 
@@ -335,6 +340,11 @@ void ZaplingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (! buffer.hasBeenCleared())
         buffer.clear();
+
+    // ---- MIDI learn: controllers complete a learn, then move their bound parameters --------------
+    if (! midi.isEmpty())
+        midiLearnMap.learnAndPlay (midi);
+    // ---- end of MIDI learn ----------------------------------------------------------------------
 
     double tempo;
     int numerator, denominator;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MidiLearnMap.h"
 #include "core/OrbelProcessor.h"
 #include "core/PluginNotifications.h"
 #include "engine/OscillatorVoice2.h"
@@ -148,6 +149,12 @@ public:
     std::array<float, kNumSteps> glideSteps {};
     std::atomic<float> stepperRateValue { 0.0f };
     int arpSteps = 8;
+
+    // ---- MIDI learn (core/MidiLearnMap.h) -------------------------------------------------------
+    // Built before the parameters exist; its parameter table is sized again once they do. Its
+    // tables are atomics: the audio thread learns and plays, the editor and the host chunk bind.
+    MidiLearnMap midiLearnMap { *this, JucePlugin_Name, JucePlugin_Manufacturer };
+    // ---- end of MIDI learn ----------------------------------------------------------------------
 
     // The news feed; destroyed before the engine, stopping its download thread.
     orbel::PluginNotifications notifications { JucePlugin_Name };
