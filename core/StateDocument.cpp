@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using VantrelOrbel::OscillatorVoice2;
 
@@ -344,6 +345,13 @@ void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state->setAttribute (StateDocument::kParameterLockAttribute, lockText);
     state->setAttribute (StateDocument::kRandomLockAttribute, randomLockText);
 
+    // The controller of each parameter, by its position in the processor's parameter list.
+    const auto bindings = midiLearnMap.getBindings();
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i] != nullptr)
+            state->setAttribute (StateDocument::attributeNameFor (parameters[i]->getName (50)) + StateDocument::kMidiLearnSuffix,
+                                 i < bindings.size() ? bindings[i] : StateDocument::kNoController);
+
     copyXmlToBinary (*state, destData);
 }
 
@@ -372,4 +380,13 @@ void ZaplingAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
         applyStateXml (state.get(), false);
     }
+
+    // The project's MIDI-learn bindings replace the user's, and the MIDI-learn file is written
+    // once; outside the callback lock, as the file write must not hold up the audio thread.
+    std::vector<int> controllers;
+    for (auto* parameter : parameters)
+        controllers.push_back (parameter != nullptr ? StateDocument::readController (*state, StateDocument::attributeNameFor (parameter->getName (50))
+                                                                                              + StateDocument::kMidiLearnSuffix)
+                                                    : StateDocument::kNoController);
+    midiLearnMap.setBindingsFromChunk (controllers);
 }

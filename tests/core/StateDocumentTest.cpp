@@ -59,9 +59,11 @@ TEST_F (StateDocumentTest, DocumentAndChunkListEveryAttributeInOrder)
     auto expected = expectedDocumentOrder();
     for (const char* name : { "Preset", "ParameterLock", "RandomLock" })
         expected.push_back (name);
-    const auto names = namesOf (*chunk);
-    ASSERT_GE (names.size(), expected.size());
-    EXPECT_EQ (std::vector<juce::String> (names.begin(), names.begin() + (long) expected.size()), expected);
+    for (const auto& name : documentParameterNames())
+        expected.push_back (name + "MidiLearn");
+    EXPECT_EQ (namesOf (*chunk), expected);
+    for (const auto& name : documentParameterNames())
+        EXPECT_EQ (chunk->getIntAttribute (name + "MidiLearn", 0), -1);
 }
 
 TEST_F (StateDocumentTest, RandomStatesSurviveChunkToFreshInstanceAttributeForAttribute)
@@ -80,6 +82,14 @@ TEST_F (StateDocumentTest, RandomStatesSurviveChunkToFreshInstanceAttributeForAt
         source->setAttribute ("Preset", preset);
         source->setAttribute ("ParameterLock", locks.joinIntoString ("|"));
         source->setAttribute ("RandomLock", "");
+        // Distinct controllers (a shared one would go to the later parameter), some unbound.
+        std::vector<int> controllers (128);
+        for (int c = 0; c < 128; ++c)
+            controllers[(size_t) c] = c;
+        for (int c = 127; c > 0; --c)
+            std::swap (controllers[(size_t) c], controllers[(size_t) random.nextInt (c + 1)]);
+        for (size_t i = 0; i < documentParameterNames().size(); ++i)
+            source->setAttribute (documentParameterNames()[i] + "MidiLearn", random.nextInt (3) == 0 ? -1 : controllers[i]);
 
         auto first = makeProcessor();
         setChunk (*first, chunkFrom (*source));
@@ -90,10 +100,11 @@ TEST_F (StateDocumentTest, RandomStatesSurviveChunkToFreshInstanceAttributeForAt
         ASSERT_NE (written, nullptr);
         const auto given = attributeList (*source);
         const auto back = attributeList (*written);
-        ASSERT_GE (back.size(), given.size());
-        EXPECT_EQ (std::vector<std::string> (back.begin(), back.begin() + (long) given.size()), given) << "round " << round;
+        EXPECT_EQ (back, given) << "round " << round;
         EXPECT_EQ (first->lockedParameters, locks);
         EXPECT_EQ (first->presetPath, preset);
+        for (size_t i = 0; i < documentParameterNames().size(); ++i)
+            EXPECT_EQ (first->midiLearnMap.getControllerFor ((int) i), source->getIntAttribute (documentParameterNames()[i] + "MidiLearn"));
 
         // A fresh instance given that chunk writes the same chunk again.
         auto second = makeProcessor();
@@ -479,4 +490,54 @@ TEST_F (StateDocumentTest, HostChunkCarriesPresetPathAndLocks)
     EXPECT_TRUE (p->lockedParameters.isEmpty());
     EXPECT_TRUE (p->lockText.isEmpty());
     EXPECT_TRUE (p->presetPath.isEmpty());
+}
+
+TEST_F (StateDocumentTest, ChunkBindingsReplaceTheUsersAndRewriteTheMidiLearnFileOnce)
+{
+    auto p = makeProcessor();
+    const auto file = p->midiLearnMap.getMidiLearnFile();
+    const auto controllerOf = [&p] (int index) { return p->midiLearnMap.getControllerFor (index); };
+
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const std::vector<Case> cases {
+        { "74", 74 }, { "0", 0 }, { "127", 127 }, { "128", -1 }, { "-5", -1 },
+        { "nan", -1 }, { "1e9", -1 }, { "12.7", 12 }, { "abc", 0 }, // text without a number reads as 0
+    };
+    for (const auto& c : cases)
+    {
+        p->midiLearnMap.setBinding (Parameter::Resonance, 20);
+        auto doc = p->createStateXml();
+        doc->setAttribute ("CutoffMidiLearn", c.text);
+        const int writesBefore = p->midiLearnMap.getNumFileWrites();
+        setChunk (*p, chunkFrom (*doc));
+
+        EXPECT_EQ (controllerOf (Parameter::Cutoff), c.expected) << c.text;
+        EXPECT_EQ (controllerOf (Parameter::Resonance), -1) << "a chunk without its attribute unbinds it";
+        EXPECT_EQ (p->midiLearnMap.getNumFileWrites(), writesBefore + 1) << c.text;
+
+        const auto stored = juce::parseXML (file);
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->getNumAttributes(), c.expected >= 0 ? 1 : 0) << c.text;
+        if (c.expected >= 0)
+        {
+            EXPECT_EQ (stored->getIntAttribute ("Cutoff", -1), c.expected);
+        }
+    }
+
+    // A foreign or broken chunk leaves the bindings and the file alone.
+    p->midiLearnMap.setBinding (Parameter::PitchAttack, 33);
+    const auto fileText = file.loadFileAsString();
+    const int writes = p->midiLearnMap.getNumFileWrites();
+    auto foreign = p->createStateXml();
+    foreign->setTagName ("Other_SETTINGS");
+    setChunk (*p, chunkFrom (*foreign));
+    const auto whole = chunkFrom (*p->createStateXml());
+    p->setStateInformation (whole.getData(), (int) whole.getSize() - 20);
+    EXPECT_EQ (controllerOf (Parameter::PitchAttack), 33);
+    EXPECT_EQ (p->midiLearnMap.getNumFileWrites(), writes);
+    EXPECT_EQ (file.loadFileAsString(), fileText);
 }
