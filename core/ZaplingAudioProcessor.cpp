@@ -46,12 +46,7 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     synth = std::make_unique<VantrelOrbel::mySynth2>();
     for (int i = 0; i < kNumVoices; ++i)
         synth->addVoice (new VantrelOrbel::OscillatorVoice2());
-    for (int i = synth->getNumVoices(); --i >= 0;)
-        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i)))
-        {
-            voice->setUpOscillators();
-            applyDefaultSound (*voice);
-        }
+    forEachVoiceLastToFirst ([] (auto& voice) { voice.setUpOscillators(); });
 
     juce::BigInteger allNotes;
     allNotes.setRange (0, kNumMidiNotes, true);
@@ -92,36 +87,6 @@ void ZaplingAudioProcessor::loadGlobalSettings()
     helpTourDone = values.helpTourDone;
     brightness = values.brightness;
     contrast = values.contrast;
-}
-
-// The engine values of the parameters' defaults: a square at full volume, the sub-oscillator
-// silent an octave down, a short attack and release, the filter open. Stands in for the
-// parameters pushing their defaults until they exist.
-void ZaplingAudioProcessor::applyDefaultSound (VantrelOrbel::OscillatorVoice2& voice)
-{
-    constexpr int kSquareWave = 1;
-    constexpr float kSubOctaveDown = 0.25f; // sub-oscillator tune value for -12 semitones
-    constexpr float kOpenCutoffHz = 20000.0f;
-
-    voice.setWaveform (kSquareWave, 0);
-    voice.setFineTune (0, 0.5f);
-    voice.setTune (0, 0.5f);
-    voice.setOscillatorVolume (0, 1.0f);
-    voice.setOscillatorVolume (1, 0.0f);
-    voice.setTune (1, kSubOctaveDown);
-    voice.setAttack (0.01f);
-    voice.setDecay (0.0f);
-    voice.setSustain (1.0f);
-    voice.setRelease (0.01f);
-    voice.setPitchAttack (0.0f);
-    voice.setPitchDecay (0.0f);
-    voice.setPitchSustain (0.0f);
-    voice.setPitchRelease (0.0f);
-    voice.setPitchEnvelopeAmount (0.0f);
-    voice.setCutoff (kOpenCutoffHz);
-    voice.setResonance (0.0f);
-    voice.setFilterMode (0);
-    voice.setGlide (0.0f);
 }
 
 ZaplingAudioProcessor::~ZaplingAudioProcessor()

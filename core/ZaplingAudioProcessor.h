@@ -122,20 +122,20 @@ public:
     // ---- settings fields shared with the editor and the state document --------------------------
     // Fields read on the audio thread are atomics written whole by the message thread.
     bool helpTourDone = false;
-    int currentWaveNumber = 0;
+    std::atomic<int> currentWaveNumber { 0 };
     std::atomic<int> lfoShape { 0 };
-    int lfoWaveIndex = 0;
-    int lfoDestination = 0;
-    float lfoAmount = 0.0f;
+    std::atomic<int> lfoWaveIndex { 0 };
+    std::atomic<int> lfoDestination { 0 };
+    std::atomic<float> lfoAmount { 0.0f };
     std::atomic<float> lfoRateValue { 0.0f };
-    int subOscTuneState = 0;
+    std::atomic<int> subOscTuneState { 0 };
     std::atomic<int> delayDivision { 5 };
     bool envelopeTarget = false;
     bool updateCustomWaves = true;
     bool velocityOn = true;
     int velocityCurve = 0;
     std::atomic<int> gainBoost { 0 };
-    bool lfoRangeExtended = false;
+    std::atomic<bool> lfoRangeExtended { false };
     int pitchBendUp = 2;
     int pitchBendDown = 2;
     std::array<std::atomic<bool>, kNumLanes> laneSwitches {};
@@ -162,9 +162,6 @@ public:
     juce::MidiKeyboardState keyboardState;
 
 private:
-    /** Gives a voice the engine values of the parameters' defaults. */
-    static void applyDefaultSound (VantrelOrbel::OscillatorVoice2& voice);
-
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);
