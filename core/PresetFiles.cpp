@@ -129,7 +129,10 @@ bool ZaplingAudioProcessor::loadPresetFile (const juce::String& path)
     if (! PresetFiles::passesSignatureTest (file, PresetFiles::kLoadSignature))
         return false;
 
-    const auto state = StateDocument::parse (file.loadFileAsString());
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return false;
+    const auto state = StateDocument::parse (StateDocument::textFromBytes (bytes.getData(), bytes.getSize()));
     if (state == nullptr || state->getTagName() != StateDocument::tagFor (getName()))
         return false;
 

@@ -6,6 +6,7 @@
 #include "engine/WaveNumbering.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -33,8 +34,30 @@ juce::String StateDocument::chunkText (const void* data, int sizeInBytes)
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (length <= 0)
         return {};
-    return juce::String::fromUTF8 (static_cast<const char*> (data) + kChunkHeaderBytes,
-                                   juce::jmin (sizeInBytes - kChunkHeaderBytes, length));
+    return textFromBytes (static_cast<const char*> (data) + kChunkHeaderBytes,
+                          (size_t) juce::jmin (sizeInBytes - kChunkHeaderBytes, length));
+}
+
+juce::String StateDocument::textFromBytes (const void* data, size_t size)
+{
+    auto* bytes = static_cast<const char*> (data);
+    if (bytes == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    // The text ends at the first zero byte, as the framework's reader has it.
+    if (const auto* zero = std::memchr (bytes, 0, size))
+        size = (size_t) (static_cast<const char*> (zero) - bytes);
+
+    // Checked first: decoding bytes that are not UTF-8 may read past their end.
+    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return {};
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+    return juce::String::fromUTF8 (bytes, (int) size);
 }
 
 juce::String StateDocument::attributeNameFor (const juce::String& parameterName)

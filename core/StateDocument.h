@@ -96,6 +96,9 @@ public:
     /** The text inside a host chunk written by juce::AudioProcessor::copyXmlToBinary, read the way
         getXmlFromBinary reads it; empty when the bytes are not such a chunk. */
     static juce::String chunkText (const void* data, int sizeInBytes);
+    /** Bytes as UTF-8 text (a leading byte-order mark dropped); empty when they are not valid
+        UTF-8, which no document written by the product is. */
+    static juce::String textFromBytes (const void* data, size_t size);
     /** The framework's marker at the start of a binary XML chunk. */
     static constexpr juce::uint32 kChunkMarker = 0x21324356;
     /** Bytes before the text in a chunk: the marker and the text length. */

@@ -140,6 +140,15 @@ TEST_F (PresetFilesTest, APresetThatCannotBeLoadedOnlyChangesThePresetPath)
         { "missing", [&] { return folder.getChildFile ("missing.vlp").getFullPathName(); } },
         { "empty", [&] { auto f = folder.getChildFile ("empty.vlp"); f.replaceWithText (""); return f.getFullPathName(); } },
         { "a folder", [&] { auto f = folder.getChildFile ("folder.vlp"); f.createDirectory(); return f.getFullPathName(); } },
+        { "not UTF-8", [&] {
+              // A Latin-1 byte inside the document.
+              auto f = folder.getChildFile ("latin1.vlp");
+              juce::MemoryOutputStream bytes;
+              bytes << goodText.upToFirstOccurrenceOf ("OscWave", false, false);
+              bytes.writeByte ((char) 0xe9);
+              bytes << goodText.fromFirstOccurrenceOf ("OscWave", true, false);
+              f.replaceWithData (bytes.getData(), bytes.getDataSize());
+              return f.getFullPathName(); } },
         { "random bytes", [&] { auto f = folder.getChildFile ("noise.vlp"); f.replaceWithData (noise.getData(), noise.getSize()); return f.getFullPathName(); } },
         { "other root tag", [&] { auto f = folder.getChildFile ("other.vlp"); f.replaceWithText (goodText.replace ("Zapling_SETTINGS", "Zapling_SETTINGSX")); return f.getFullPathName(); } },
         { "truncated", [&] { auto f = folder.getChildFile ("cut.vlp"); f.replaceWithText (goodText.substring (0, goodText.length() / 2)); return f.getFullPathName(); } },
@@ -161,6 +170,18 @@ TEST_F (PresetFilesTest, APresetThatCannotBeLoadedOnlyChangesThePresetPath)
     }
     EXPECT_TRUE (p->loadPresetFile (goodFile.getFullPathName()));
     EXPECT_NE (stateAttributes (*p), before);
+
+    // A preset that an editor saved with a UTF-8 byte-order mark still loads.
+    auto fresh = makeProcessor();
+    const auto marked = folder.getChildFile ("marked.vlp");
+    juce::MemoryOutputStream bytes;
+    bytes.writeByte ((char) 0xef);
+    bytes.writeByte ((char) 0xbb);
+    bytes.writeByte ((char) 0xbf);
+    bytes << goodText;
+    marked.replaceWithData (bytes.getData(), bytes.getDataSize());
+    EXPECT_TRUE (fresh->loadPresetFile (marked.getFullPathName()));
+    EXPECT_EQ (stateAttributes (*fresh), stateAttributes (*valid));
 }
 
 TEST_F (PresetFilesTest, PresetLoadLeavesBypassAndLockedParametersButAHostChunkReplacesThem)
