@@ -189,7 +189,7 @@ std::unique_ptr<juce::XmlElement> ZaplingAudioProcessor::createStateXml()
     // 1. Parameters, by name without spaces, in index order.
     for (auto* parameter : parameters)
         if (parameter != nullptr)
-            state->setAttribute (StateDocument::attributeNameFor (parameter->getName (50)),
+            state->setAttribute (StateDocument::attributeNameFor (parameter->getName (StateDocument::kParameterNameLength)),
                                  (double) parameter->getValue());
 
     if (synth == nullptr)
@@ -257,9 +257,9 @@ void ZaplingAudioProcessor::applyStateXml (const juce::XmlElement* state, bool i
         if (parameter == nullptr)
             continue;
 
-        const auto name = parameter->getName (50);
+        const auto name = parameter->getName (StateDocument::kParameterNameLength);
         const auto attribute = SD::attributeNameFor (name);
-        if (isPreset && (attribute == "Bypass" || lockedParameters.contains (name)))
+        if (isPreset && (attribute == SD::kBypassAttribute || lockedParameters.contains (name)))
             continue;
 
         const double v = SD::readDecimal (doc, attribute, (double) parameter->getDefaultValue(), 0.0, 1.0);
@@ -372,7 +372,7 @@ void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     const auto bindings = midiLearnMap.getBindings();
     for (size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i] != nullptr)
-            state->setAttribute (StateDocument::attributeNameFor (parameters[i]->getName (50)) + StateDocument::kMidiLearnSuffix,
+            state->setAttribute (StateDocument::attributeNameFor (parameters[i]->getName (StateDocument::kParameterNameLength)) + StateDocument::kMidiLearnSuffix,
                                  i < bindings.size() ? bindings[i] : StateDocument::kNoController);
 
     copyXmlToBinary (*state, destData);
@@ -408,7 +408,7 @@ void ZaplingAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // once; outside the callback lock, as the file write must not hold up the audio thread.
     std::vector<int> controllers;
     for (auto* parameter : parameters)
-        controllers.push_back (parameter != nullptr ? StateDocument::readController (*state, StateDocument::attributeNameFor (parameter->getName (50))
+        controllers.push_back (parameter != nullptr ? StateDocument::readController (*state, StateDocument::attributeNameFor (parameter->getName (StateDocument::kParameterNameLength))
                                                                                               + StateDocument::kMidiLearnSuffix)
                                                     : StateDocument::kNoController);
     midiLearnMap.setBindingsFromChunk (controllers);

@@ -21,6 +21,11 @@ public:
     /** The tag is the processor's name without spaces followed by this. */
     static constexpr const char* kTagSuffix = "_SETTINGS";
 
+    /** Attribute names come from parameter names asked for at this length (all are shorter). */
+    static constexpr int kParameterNameLength = 50;
+    /** The parameter that a preset never changes. */
+    static constexpr const char* kBypassAttribute = "Bypass";
+
     /** Lane attribute prefixes, in the order a step's lanes are written; the step number follows. */
     static constexpr int kNumLanes = 7;
     static constexpr std::array<const char*, kNumLanes> kLaneAttributes {
