@@ -27,7 +27,9 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput (kOutputBusName, juce::AudioChannelSet::stereo(), true))
 {
     transport.resetToDefault();
+    sharedData = SharedData::acquire();
     loadGlobalSettings();
+    createLookAndFeels();
 
     outputFilter.setType (BiquadFilter::highPass);
     outputFilter.prepare (sampleRate.load(), kFilterRampSeconds);
@@ -87,11 +89,50 @@ void ZaplingAudioProcessor::loadGlobalSettings()
     helpTourDone = values.helpTourDone;
     brightness = values.brightness;
     contrast = values.contrast;
+
+    // A saved skin adjustment is applied at once, on this thread, before any editor can open.
+    if (brightness != 0.0f || contrast != 0.0f)
+        sharedData->startRetint (brightness, contrast, {});
+}
+
+void ZaplingAudioProcessor::createLookAndFeels()
+{
+    const juce::Colour c1 (0xff676d70), c2 (0xffc2ccd5);
+    const auto none = juce::Colours::transparentBlack;
+
+    productLookAndFeel = std::make_unique<mLookAndFeel>();
+    auto& p = *productLookAndFeel;
+    p.setColour (juce::PopupMenu::backgroundColourId, none);
+    p.setColour (juce::PopupMenu::textColourId, c2.brighter (0.06f));
+    p.setColour (juce::PopupMenu::highlightedBackgroundColourId, c1);
+    p.setColour (juce::PopupMenu::highlightedTextColourId, c2.brighter (0.5f));
+    p.setColour (juce::PopupMenu::headerTextColourId, c2);
+    p.setColour (juce::Label::textColourId, c2);
+    p.setColour (juce::BubbleComponent::backgroundColourId, c1);
+    p.setColour (juce::BubbleComponent::outlineColourId, c2);
+    p.setColour (juce::TooltipWindow::textColourId, c2);
+    p.setColour (juce::TextButton::buttonColourId, c1.brighter (0.06f));
+    p.setColour (juce::TextButton::textColourOffId, c2);
+    p.setColour (juce::TextButton::textColourOnId, c2);
+    p.setColour (juce::ToggleButton::textColourId, c2);
+    p.setColour (juce::TextEditor::backgroundColourId, none);
+    p.setColour (juce::TextEditor::textColourId, c2);
+    p.setColour (juce::TextEditor::outlineColourId, none);
+    p.setColour (juce::TextEditor::focusedOutlineColourId, none);
+    p.setColour (juce::TextEditor::highlightColourId, c1.brighter (0.3f));
+    p.setColour (juce::TextEditor::highlightedTextColourId, c2.brighter (0.3f));
+    p.setColour (juce::CaretComponent::caretColourId, c2.brighter (0.3f));
+    p.setColour (juce::Slider::textBoxOutlineColourId, none);
+
+    lookAndFeel = std::make_unique<orbel::OrbelLookAndFeel>();
+    lookAndFeel->setColour (juce::Slider::backgroundColourId, juce::Colour (0xff5db2bf));
 }
 
 ZaplingAudioProcessor::~ZaplingAudioProcessor()
 {
-    synth.reset();
+    sharedData.reset();
+    productLookAndFeel.reset();
+    lookAndFeel.reset();
 }
 
 template <typename Function>
@@ -170,6 +211,19 @@ void ZaplingAudioProcessor::releaseResources()
     delay.clearFeedbackLoop();
     outputFilter.reset();
     stopAllNotes();
+}
+
+// The host's reset, on the audio thread between blocks: every voice and every tail ends at once.
+void ZaplingAudioProcessor::reset()
+{
+    if (synth != nullptr)
+    {
+        const juce::ScopedLock sl (synth->lock);
+        synth->stopAllNotesForModeSwitch();
+        forEachVoiceLastToFirst ([] (auto& voice) { voice.silence(); });
+    }
+    delay.clearNow();
+    outputFilter.clearState();
 }
 
 void ZaplingAudioProcessor::stopAllNotes()

@@ -3,6 +3,9 @@
 #include "core/MidiLearnMap.h"
 #include "core/OrbelProcessor.h"
 #include "core/PluginNotifications.h"
+#include "kit/OrbelLookAndFeel.h"
+#include "kit/SharedData.h"
+#include "kit/mLookAndFeel.h"
 #include "engine/OscillatorVoice2.h"
 #include "engine/BiquadFilter.h"
 #include "engine/BitCrusher.h"
@@ -50,6 +53,7 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     juce::AudioProcessorEditor* createEditor() override;
@@ -64,6 +68,8 @@ public:
     /** Reads the per-user settings into the settings fields (window scale, gain boost, mouse
         handedness, custom-wave loading, help tour, skin brightness and contrast). */
     void loadGlobalSettings();
+    /** Makes the two look-and-feel objects with the product's colours. */
+    void createLookAndFeels();
 
     /** Stops every note: used after a transport stop, by releaseResources and by the mode switch. */
     void stopAllNotes();
@@ -158,6 +164,10 @@ public:
 
     // The news feed; destroyed before the engine, stopping its download thread.
     orbel::PluginNotifications notifications { JucePlugin_Name };
+    std::unique_ptr<mLookAndFeel> productLookAndFeel;
+    std::unique_ptr<orbel::OrbelLookAndFeel> lookAndFeel;
+    /** This processor's share of the process-wide skin-image store. */
+    std::shared_ptr<SharedData> sharedData;
 
     juce::MidiKeyboardState keyboardState;
 
