@@ -128,15 +128,6 @@ void ZaplingAudioProcessor::createLookAndFeels()
     lookAndFeel->setColour (juce::Slider::backgroundColourId, juce::Colour (0xff5db2bf));
 }
 
-// ---- parameters -------------------------------------------------------------------------------
-void ZaplingAudioProcessor::loadInitPreset()
-{
-    // No preset files yet: every parameter goes to its default, in index order.
-    for (auto* parameter : parameters)
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
-}
-// ---- end of parameters ------------------------------------------------------------------------
-
 ZaplingAudioProcessor::~ZaplingAudioProcessor()
 {
     sharedData.reset();
@@ -180,19 +171,7 @@ juce::AudioProcessorEditor* ZaplingAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock sl (getCallbackLock());
-    juce::XmlElement state ("Zapling_SETTINGS");
-    copyXmlToBinary (state, destData);
-}
-
-void ZaplingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock sl (getCallbackLock());
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    juce::ignoreUnused (xml);
-}
+// getStateInformation and setStateInformation: core/StateDocument.cpp.
 
 //==============================================================================
 void ZaplingAudioProcessor::ensureWorkBuffers (int numSamples)

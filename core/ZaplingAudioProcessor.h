@@ -83,6 +83,29 @@ public:
     void loadInitPreset();
     // ---- end of parameters ----------------------------------------------------------------------
 
+    // ---- state document and preset files (core/StateDocument.cpp, core/PresetFiles.cpp) --------
+    // Message thread (the host's state thread for the chunk calls); each takes the callback lock
+    // while it reads or writes the engine.
+    /** The whole sound state as a new document; the caller owns it. */
+    std::unique_ptr<juce::XmlElement> createStateXml();
+    /** Applies a state document (null or foreign: nothing happens). A preset (`isPreset`) leaves
+        Bypass, the locked parameters and, unless `updateCustomWaves`, the custom waves alone. */
+    void applyStateXml (const juce::XmlElement* state, bool isPreset);
+    /** Writes the state to a preset file and reads it back; empty on success, else
+        PresetFiles::kSaveFailedMessage. */
+    juce::String savePresetFile (const juce::String& path);
+    /** Makes `path` the preset path and, when it is a preset file, applies it as a preset;
+        true when it was applied. */
+    bool loadPresetFile (const juce::String& path);
+    /** `presetPath` as a file that may be loaded, stepped from, overwritten or deleted: an
+        existing ".vlp" file inside the presets folder; otherwise a default File (no preset). */
+    juce::File getUsablePresetFile();
+    /** The state document as text on the system clipboard. */
+    void copyStateToClipboard();
+    /** Applies the clipboard text like a host chunk (not as a preset); anything else is ignored. */
+    void pasteStateFromClipboard();
+    // ---- end of state document and preset files -------------------------------------------------
+
     // ---- engine -------------------------------------------------------------------------------
     std::unique_ptr<VantrelOrbel::mySynth2> synth;
     VantrelDSP::Delay delay;
