@@ -1,5 +1,6 @@
 #include "core/OrbelParameter.h"
 
+#include "engine/OscillatorVoice2.h"
 #include "engine/WaveNumbering.h"
 
 #include <cmath>
@@ -104,6 +105,25 @@ constexpr double kSubOscTuneMidEdge = 0.2;
 constexpr std::array<int, 3> kSubOscTuneSemitones { -24, -12, 0 };
 constexpr std::array<float, 3> kSubOscTuneItemValues { 0.0f, 0.15f, 0.25f };
 
+/** Pitch Amount: 48 x - 24 semitones, so the middle is no pitch envelope. */
+constexpr float kPitchAmountSpanSemitones = 48.0f;
+constexpr float kPitchAmountLowestSemitones = -24.0f;
+/** Sub-oscillator tune values for -24, -12 and 0 semitones, by tune state. */
+constexpr std::array<float, 3> kSubOscTuneValues { 0.0f, 0.25f, 0.5f };
+constexpr int kMainOscillator = VantrelOrbel::OscillatorVoice2::kMainOscillator;
+constexpr int kSubOscillator = VantrelOrbel::OscillatorVoice2::kSubOscillator;
+
+/** Delay parameter slots: time (the value times 8 s), feedback, mix. */
+constexpr int kDelayTimeSlot = 0;
+constexpr int kDelayFeedbackSlot = 1;
+constexpr int kDelayMixSlot = 3;
+/** An unsynced DelayTime x asks for (1 - x) seconds: (1 - x) / 8 of the delay's 8 s range. */
+constexpr float kDelaySecondsPerTimeUnit = 0.125f;
+/** Feedback above this would let the loop build up; it is held here. */
+constexpr double kMaxDelayFeedback = 0.98;
+/** The LFO destination that reaches the bit crusher's hold LFO (sample rate). */
+constexpr int kSampleRateDestination = 3;
+
 /** Two-way switches turn on above this value. */
 constexpr float kSwitchOnAbove = 0.5f;
 
@@ -143,6 +163,20 @@ std::optional<int> divisionIndexOf (const juce::String& text)
 float valueShowingDivision (int i) noexcept
 {
     return valueShowingCount (i, kDivisionsPerUnit);
+}
+
+/** Calls fn for every voice of the synthesiser, from the last to the first; nothing without one.
+    Any thread: allocates nothing. */
+template <typename Fn>
+void forEachVoice (ZaplingAudioProcessor& processor, Fn&& fn)
+{
+    auto* synth = processor.synth.get();
+    if (synth == nullptr)
+        return;
+
+    for (int v = synth->getNumVoices(); --v >= 0;)
+        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (v)))
+            fn (*voice);
 }
 } // namespace
 
@@ -467,14 +501,83 @@ void Parameter::dispatch (float x)
     switch (nameIndex)
     {
         case OscWave:
-            owner.currentWaveNumber = displayWaveFor (engineWaveFor (x));
+        {
+            const int wave = engineWaveFor (x);
+            forEachVoice (owner, [wave] (auto& voice) { voice.setWaveform (wave, kMainOscillator); });
+            owner.currentWaveNumber = displayWaveFor (wave);
+            break;
+        }
+        case OscFineTune:
+            forEachVoice (owner, [x] (auto& voice) { voice.setFineTune (kMainOscillator, x); });
+            break;
+        case OscTune:
+            forEachVoice (owner, [x] (auto& voice) { voice.setTune (kMainOscillator, x); });
+            break;
+        case OscVol:
+            forEachVoice (owner, [x] (auto& voice) { voice.setOscillatorVolume (kMainOscillator, x); });
+            break;
+        case SubOscVol:
+            forEachVoice (owner, [x] (auto& voice) { voice.setOscillatorVolume (kSubOscillator, x); });
             break;
         case SubOscTune:
-            owner.subOscTuneState = subOscTuneStateFor (x);
+        {
+            const int state = subOscTuneStateFor (x);
+            owner.subOscTuneState = state;
+            const float tune = kSubOscTuneValues[(size_t) state];
+            forEachVoice (owner, [tune] (auto& voice) { voice.setTune (kSubOscillator, tune); });
+            break;
+        }
+        case Attack:
+            forEachVoice (owner, [x] (auto& voice) { voice.setAttack (x); });
+            break;
+        case Decay:
+            forEachVoice (owner, [x] (auto& voice) { voice.setDecay (x); });
+            break;
+        case Sustain:
+            forEachVoice (owner, [x] (auto& voice) { voice.setSustain (x); });
+            break;
+        case Release:
+            forEachVoice (owner, [x] (auto& voice) { voice.setRelease (x); });
+            break;
+        case PitchAttack:
+            forEachVoice (owner, [x] (auto& voice) { voice.setPitchAttack (x); });
+            break;
+        case PitchDecay:
+            forEachVoice (owner, [x] (auto& voice) { voice.setPitchDecay (x); });
+            break;
+        case PitchSustain:
+            forEachVoice (owner, [x] (auto& voice) { voice.setPitchSustain (x); });
+            break;
+        case PitchRelease:
+            forEachVoice (owner, [x] (auto& voice) { voice.setPitchRelease (x); });
+            break;
+        case PitchAmount:
+        {
+            const float semitones = kPitchAmountSpanSemitones * x + kPitchAmountLowestSemitones;
+            forEachVoice (owner, [semitones] (auto& voice) { voice.setPitchEnvelopeAmount (semitones); });
+            break;
+        }
+        case Cutoff:
+        {
+            const float hz = logInterpolate (x, kCutoffLowHz, kCutoffHighHz);
+            forEachVoice (owner, [hz] (auto& voice) { voice.setCutoff (hz); });
+            break;
+        }
+        case Resonance:
+            forEachVoice (owner, [x] (auto& voice) { voice.setResonance (x); });
+            break;
+        case FilterMode:
+        {
+            const int mode = x > kSwitchOnAbove ? 1 : 0;
+            forEachVoice (owner, [mode] (auto& voice) { voice.setFilterMode (mode); });
+            break;
+        }
+        case Glide:
+            forEachVoice (owner, [x] (auto& voice) { voice.setGlide (x); });
             break;
         case MonoPoly:
             if (owner.synth != nullptr)
-                owner.synth->setMonoMode (x < kSwitchOnAbove);
+                owner.synth->setMonoMode (x < kSwitchOnAbove); // holds the synthesiser's lock
             break;
         case DelaySync:
             if (auto* delayTime = owner.parameters[DelayTime])
@@ -482,29 +585,62 @@ void Parameter::dispatch (float x)
             break;
         case DelayTime:
             if (isSwitchOn (DelaySync))
-                owner.delayDivision = truncate (kDivisionsPerUnit * x);
+                owner.delayDivision = truncate (kDivisionsPerUnit * x); // the block road sets the time
+            else
+                owner.delay.setParameter (kDelayTimeSlot, (1.0f - x) * kDelaySecondsPerTimeUnit);
+            break;
+        case DelayFeedback:
+            owner.delay.setParameter (kDelayFeedbackSlot, (double) x > kMaxDelayFeedback ? (float) kMaxDelayFeedback : x);
+            break;
+        case DelayWet:
+            owner.delay.setParameter (kDelayMixSlot, x);
+            break;
+        case Bits:
+            owner.bitCrusher.setBits (truncate (kBitsSteps * x + (float) kFewestBits));
+            break;
+        case SampleRate:
+            owner.bitCrusher.setDownsample (x);
             break;
         case LFOSync:
             if (auto* rate = owner.parameters[LFORate])
                 rate->setValue (rate->getValue());
             break;
         case LFORate:
+        {
+            const float hz = logInterpolate (x, kLfoLowHz, owner.lfoRangeExtended ? kLfoExtendedHighHz : kLfoHighHz);
             owner.lfoRateValue = x;
+            if (! isSwitchOn (LFOSync)) // synced: the block road sets the rate from the tempo
+            {
+                owner.globalLfo.setRate (hz);
+                owner.bitCrusher.setLfoRate (hz);
+            }
             owner.restartArmed = true;
             owner.restartState = 0;
             break;
+        }
         case LFOWave:
         {
             const auto [shape, listIndex] = lfoShapeAndIndexFor (x);
             owner.lfoShape = shape;
             owner.lfoWaveIndex = listIndex;
+            owner.bitCrusher.setLfoWave (shape);
             break;
         }
         case LFODest:
-            owner.lfoDestination = lfoDestinationFor (x);
+        {
+            const int destination = lfoDestinationFor (x);
+            owner.lfoDestination = destination;
+            owner.bitCrusher.setLfoAmount (destination == kSampleRateDestination ? owner.lfoAmount : 0.0f);
+            forEachVoice (owner, [destination] (auto& voice) { voice.lfoDestination = destination; });
             break;
+        }
         case LFOAmt:
             owner.lfoAmount = x;
+            owner.bitCrusher.setLfoAmount (owner.lfoDestination == kSampleRateDestination ? x : 0.0f);
+            // The voice has no ramp of its own; 0 also makes it drop the last LFO offset of its pitch.
+            forEachVoice (owner, [x] (auto& voice) { voice.setLfoAmount (x); });
+            if (owner.globalLfo.getAmountTarget() != x)
+                owner.globalLfo.setAmount (x); // the LFO ramps to the new amount
             break;
         case StepperRate:
             owner.stepperRateValue = x;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 /** One of the product's 33 automatable parameters. Inside the program a parameter is known by its
     literal name (see `Index` for the order and `indexForName`); the host knows it by its index, whose

@@ -26,8 +26,7 @@ OrbelParameterBase::OrbelParameterBase (int index,
       rangeStart (start),
       rangeEnd (end),
       choices (choiceList),
-      nameCopy (name),
-      tableIndex (index)
+      nameCopy (name)
 {
 }
 

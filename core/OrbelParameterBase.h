@@ -47,9 +47,6 @@ public:
     /** Replaces the default (the start-up preset's values become the defaults). Message thread. */
     void setDefaultValue (float newDefault) noexcept;
 
-    /** The index the parameter was built with (its ID as a number). */
-    int getParameterIndexInTable() const noexcept { return tableIndex; }
-
     /** The generic text form of the curve type: 0 the plain number, 1 int(100 x) followed by "%". */
     juce::String getGenericText (float normalisedValue) const;
 
@@ -67,8 +64,6 @@ public:
     const juce::String nameCopy;
 
 private:
-    const int tableIndex;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbelParameterBase)
 };
 } // namespace VantrelOrbel

@@ -20,6 +20,6 @@ ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAPLING_SANITIZERS=address,undefined \
-      -DZAPLING_BUILD_BENCHMARKS=OFF
+      -DZAPLING_BUILD_BENCHMARKS=OFF -DZAPLING_BUILD_GENERATORS=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900 -LE nosan

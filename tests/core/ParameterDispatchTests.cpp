@@ -4,11 +4,16 @@
 #include "core/OrbelParameter.h"
 #include "core/ZaplingAudioProcessor.h"
 
+#include "engine/OscillatorVoice2.h"
+
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <vector>
 
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
+using Voice = VantrelOrbel::OscillatorVoice2;
 
 namespace
 {
@@ -17,7 +22,37 @@ struct DispatchFixture : ::testing::Test
     std::unique_ptr<ZaplingAudioProcessor> processor = std::make_unique<ZaplingAudioProcessor>();
 
     Parameter& param (int index) { return *processor->parameters[(size_t) index]; }
+
+    Voice& voice (int index)
+    {
+        auto* v = dynamic_cast<Voice*> (processor->synth->getVoice (index));
+        if (v == nullptr)
+            std::abort(); // every voice of the processor is an OscillatorVoice2
+        return *v;
+    }
 };
+
+/** The voice settings that parameters reach, as one list of numbers. */
+std::vector<double> settingsOf (const Voice& v)
+{
+    std::vector<double> s;
+    for (const auto& e : v.envelopeSettings)
+        s.push_back (e.load());
+    for (int osc : { Voice::kMainOscillator, Voice::kSubOscillator })
+    {
+        s.push_back (v.oscillatorGain[(size_t) osc].load());
+        s.push_back (v.fineTune[(size_t) osc].load());
+        s.push_back (v.coarseTune[(size_t) osc].load());
+        s.push_back (v.waveform[(size_t) osc].load());
+        s.push_back (v.baseWaveform[(size_t) osc].load());
+    }
+    for (double value : { (double) v.pitchEnvelopeAmount.load(), (double) v.glideTime.load(), (double) v.baseGlide.load(),
+                          (double) v.baseCutoff.load(), (double) v.cutoffPosition.load(), (double) v.baseResonance.load(),
+                          (double) v.filterMode.load(), (double) v.lfoDestination.load(), (double) v.lfoAmount.load(),
+                          (double) v.pendingPitchUpdate.load(), (double) v.pitchDirty.load() })
+        s.push_back (value);
+    return s;
+}
 
 TEST_F (DispatchFixture, OscWaveBandsSelectTheWaveAndItsDisplayNumber)
 {
@@ -40,6 +75,173 @@ TEST_F (DispatchFixture, OscWaveBandsSelectTheWaveAndItsDisplayNumber)
         param (Parameter::OscWave).setValue (c.x);
         EXPECT_EQ (Parameter::engineWaveFor (c.x), c.engineWave) << c.x;
         EXPECT_EQ (processor->currentWaveNumber, c.displayWave) << c.x;
+    }
+}
+
+// Each parameter must reach every voice through the right setter with the right value: calling that
+// setter again with the expected argument then changes nothing, while the parameter did change the
+// voice.
+TEST_F (DispatchFixture, VoiceParametersReachEveryVoiceThroughTheirSetter)
+{
+    struct Case
+    {
+        int index;
+        float x;
+        std::function<void (Voice&)> expected;
+    };
+    const std::vector<Case> cases {
+        { Parameter::OscWave, 0.24f, [] (Voice& v) { v.setWaveform (11, 0); } },
+        { Parameter::OscWave, 0.52f, [] (Voice& v) { v.setWaveform (18, 0); } },
+        { Parameter::OscFineTune, 0.8f, [] (Voice& v) { v.setFineTune (0, 0.8f); } },
+        { Parameter::OscTune, 0.9f, [] (Voice& v) { v.setTune (0, 0.9f); } },
+        { Parameter::OscVol, 0.3f, [] (Voice& v) { v.setOscillatorVolume (0, 0.3f); } },
+        { Parameter::SubOscVol, 0.6f, [] (Voice& v) { v.setOscillatorVolume (1, 0.6f); } },
+        { Parameter::SubOscTune, 0.0f, [] (Voice& v) { v.setTune (1, 0.0f); } },
+        { Parameter::SubOscTune, 0.25f, [] (Voice& v) { v.setTune (1, 0.5f); } },
+        { Parameter::SubOscTune, 0.15f, [] (Voice& v) { v.setTune (1, 0.25f); } },
+        { Parameter::Attack, 0.3f, [] (Voice& v) { v.setAttack (0.3f); } },
+        { Parameter::Decay, 0.4f, [] (Voice& v) { v.setDecay (0.4f); } },
+        { Parameter::Sustain, 0.5f, [] (Voice& v) { v.setSustain (0.5f); } },
+        { Parameter::Release, 0.6f, [] (Voice& v) { v.setRelease (0.6f); } },
+        { Parameter::PitchAttack, 0.35f, [] (Voice& v) { v.setPitchAttack (0.35f); } },
+        { Parameter::PitchDecay, 0.45f, [] (Voice& v) { v.setPitchDecay (0.45f); } },
+        { Parameter::PitchSustain, 0.55f, [] (Voice& v) { v.setPitchSustain (0.55f); } },
+        { Parameter::PitchRelease, 0.65f, [] (Voice& v) { v.setPitchRelease (0.65f); } },
+        { Parameter::PitchAmount, 0.75f, [] (Voice& v) { v.setPitchEnvelopeAmount (12.0f); } },
+        { Parameter::PitchAmount, 0.0f, [] (Voice& v) { v.setPitchEnvelopeAmount (-24.0f); } },
+        { Parameter::Cutoff, 0.5f, [] (Voice& v) { v.setCutoff (Parameter::logInterpolate (0.5f, 20.0f, 20000.0f)); } },
+        { Parameter::Resonance, 0.7f, [] (Voice& v) { v.setResonance (0.7f); } },
+        { Parameter::FilterMode, 0.51f, [] (Voice& v) { v.setFilterMode (1); } },
+        { Parameter::FilterMode, 0.5f, [] (Voice& v) { v.setFilterMode (0); } },
+        { Parameter::Glide, 0.4f, [] (Voice& v) { v.setGlide (0.4f); } },
+        { Parameter::LFODest, 0.35f, [] (Voice& v) { v.lfoDestination = 3; } },
+        { Parameter::LFODest, 0.15f, [] (Voice& v) { v.lfoDestination = 1; } },
+        { Parameter::LFOAmt, 0.7f, [] (Voice& v) { v.setLfoAmount (0.7f); } },
+    };
+
+    const int last = processor->synth->getNumVoices() - 1;
+    ASSERT_EQ (last, 63);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (Parameter::nameForIndex (c.index) + " " + juce::String (c.x));
+        const auto before = settingsOf (voice (0));
+        param (c.index).setValue (c.x);
+        const auto after = settingsOf (voice (0));
+        EXPECT_NE (after, before);
+        for (int v : { 0, 31, last })
+        {
+            EXPECT_EQ (settingsOf (voice (v)), after) << "voice " << v;
+            c.expected (voice (v));
+            EXPECT_EQ (settingsOf (voice (v)), after) << "voice " << v;
+        }
+    }
+
+    // An LFO amount of exactly 0 makes every voice drop the LFO's last pitch offset.
+    for (int v : { 0, last })
+    {
+        voice (v).pendingPitchUpdate = Voice::kNoPitchUpdate;
+        voice (v).pitchDirty = false;
+    }
+    param (Parameter::LFOAmt).setValue (0.0f);
+    for (int v : { 0, last })
+    {
+        EXPECT_EQ (voice (v).lfoAmount.load(), 0.0f);
+        EXPECT_EQ (voice (v).pendingPitchUpdate.load(), Voice::kBothOscillatorsPitchUpdate);
+        EXPECT_TRUE (voice (v).pitchDirty.load());
+    }
+}
+
+TEST_F (DispatchFixture, DelayAndBitCrusherTakeTheirValues)
+{
+    auto& delay = processor->delay;
+    auto& crusher = processor->bitCrusher;
+
+    struct Case
+    {
+        int index;
+        float x;
+        std::function<float()> read;
+        float expected;
+    };
+    const std::vector<Case> cases {
+        { Parameter::DelayFeedback, 1.0f, [&] { return delay.getFeedback(); }, 0.98f },
+        { Parameter::DelayFeedback, 0.99f, [&] { return delay.getFeedback(); }, 0.98f },
+        { Parameter::DelayFeedback, 0.98f, [&] { return delay.getFeedback(); }, 0.98f }, // just above 0.98 in double
+        { Parameter::DelayFeedback, 0.5f, [&] { return delay.getFeedback(); }, 0.5f },
+        { Parameter::DelayWet, 0.3f, [&] { return delay.getMix(); }, 0.3f },
+        { Parameter::DelayTime, 0.0f, [&] { return delay.getTime(); }, 1.0f },    // seconds
+        { Parameter::DelayTime, 0.5f, [&] { return delay.getTime(); }, 0.5f },
+        { Parameter::DelayTime, 1.0f, [&] { return delay.getTime(); }, 0.01f },   // the delay's shortest
+        { Parameter::Bits, 0.0f, [&] { return (float) crusher.getBits(); }, 2.0f },
+        { Parameter::Bits, 0.5f, [&] { return (float) crusher.getBits(); }, 9.0f },
+        { Parameter::Bits, 1.0f, [&] { return (float) crusher.getBits(); }, 16.0f },
+        { Parameter::SampleRate, 0.0f, [&] { return crusher.getHoldFactor(); }, 1.0f },
+        { Parameter::SampleRate, 1.0f, [&] { return crusher.getHoldFactor(); }, 50.0f },
+        { Parameter::LFOWave, 0.99f, [&] { return (float) crusher.getLfoWave(); }, 7.0f },
+        { Parameter::LFOWave, 0.65f, [&] { return (float) crusher.getLfoWave(); }, 3.0f },
+    };
+
+    param (Parameter::DelaySync).setValue (0.0f);
+    for (const auto& c : cases)
+    {
+        param (c.index).setValue (c.x);
+        EXPECT_FLOAT_EQ (c.read(), c.expected) << Parameter::nameForIndex (c.index) << " " << c.x;
+    }
+
+    // Synced, the delay time is left to the block road.
+    param (Parameter::DelayTime).setValue (0.5f);
+    param (Parameter::DelaySync).setValue (1.0f);
+    param (Parameter::DelayTime).setValue (0.9f);
+    EXPECT_FLOAT_EQ (delay.getTime(), 0.5f);
+    EXPECT_EQ (processor->delayDivision.load(), 9);
+}
+
+TEST_F (DispatchFixture, LfoRateAmountAndDestinationReachTheLfoAndTheBitCrusher)
+{
+    auto& lfo = processor->globalLfo;
+    auto& crusher = processor->bitCrusher;
+    auto& rate = param (Parameter::LFORate);
+
+    struct RateCase
+    {
+        float x;
+        bool extended;
+        float hz;
+    };
+    for (const auto& c : std::vector<RateCase> { { 0.0f, false, 0.01f }, { 1.0f, false, 50.0f }, { 0.5f, false, 0.70710677f },
+                                                 { 1.0f, true, 2000.0f }, { 0.5f, true, 4.472136f } })
+    {
+        processor->lfoRangeExtended = c.extended;
+        rate.setValue (c.x);
+        EXPECT_NEAR (lfo.getRate(), c.hz, c.hz * 1e-5f) << c.x;
+        EXPECT_NEAR (crusher.getLfoRate(), c.hz, c.hz * 1e-5f) << c.x;
+    }
+
+    // Synced, the rate is left to the block road; switching sync on re-applies LFORate.
+    rate.setValue (0.0f);
+    param (Parameter::LFOSync).setValue (1.0f);
+    rate.setValue (0.8f);
+    EXPECT_NEAR (lfo.getRate(), 0.01f, 1e-7f);
+    EXPECT_EQ (processor->lfoRateValue.load(), 0.8f);
+
+    // The bit crusher's LFO moves the sample rate only while the LFO's destination is sample rate.
+    struct AmountCase
+    {
+        int index;
+        float x;
+        float crusherAmount;
+    };
+    const std::vector<AmountCase> amountCases {
+        { Parameter::LFODest, 0.0f, 0.0f },   { Parameter::LFOAmt, 0.7f, 0.0f }, { Parameter::LFODest, 0.35f, 0.7f },
+        { Parameter::LFOAmt, 0.4f, 0.4f },    { Parameter::LFODest, 0.25f, 0.0f }, { Parameter::LFOAmt, 0.6f, 0.0f },
+        { Parameter::LFODest, 1.0f, 0.6f },   { Parameter::LFOAmt, 0.0f, 0.0f },
+    };
+    for (const auto& c : amountCases)
+    {
+        param (c.index).setValue (c.x);
+        EXPECT_EQ (crusher.getLfoAmount(), c.crusherAmount) << Parameter::nameForIndex (c.index) << " " << c.x;
+        EXPECT_EQ (lfo.getAmountTarget(), processor->lfoAmount);
     }
 }
 

@@ -24,7 +24,7 @@ constexpr double kAudibleRms = 1.0e-3;
 int usage()
 {
     std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--screenshot out.png]\n"
-               "       identity|render|state|instances|transport|extremes|editor");
+               "       identity|render|state|instances|transport|extremes|pitch|editor");
     return 2;
 }
 
@@ -197,6 +197,51 @@ void checkState (Host& host, juce::AudioPluginInstance& p)
     r.check (host.render (p, 0.2, Host::noteOn()).finite, "renders after random and empty state");
 }
 
+/** Frequency of a periodic signal from its interpolated rising zero crossings. */
+double measureFrequency (const std::vector<float>& x, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+void checkPitch (Host& host, juce::AudioPluginInstance& p)
+{
+    auto& r = host.report;
+    struct Case { int note; double hz; };
+    for (const auto& c : { Case { 81, 440.0 }, Case { 69, 220.0 }, Case { 57, 110.0 } })
+    {
+        host.render (p, 0.05);
+        host.render (p, 0.2, Host::noteOn (c.note));
+
+        std::vector<float> samples;
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer none;
+        while (samples.size() < (size_t) host.rate)
+        {
+            buffer.clear();
+            p.processBlock (buffer, none);
+            samples.insert (samples.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        host.render (p, 0.5, Host::noteOff (c.note));
+
+        const double hz = measureFrequency (samples, host.rate);
+        r.check (std::abs (hz - c.hz) < 0.05, "note " + std::to_string (c.note) + " plays " + std::to_string (c.hz)
+                                                  + " Hz (measured " + std::to_string (hz) + ")");
+    }
+}
+
 void checkInstances (Host& host)
 {
     auto& r = host.report;
@@ -359,6 +404,8 @@ int main (int argc, char* argv[])
             checkState (host, *p);
         else if (command == "transport")
             checkTransport (host, *p);
+        else if (command == "pitch")
+            checkPitch (host, *p);
         else if (command == "editor")
             checkEditor (host, *p, option ("--screenshot", ""));
         else
