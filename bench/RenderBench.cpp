@@ -40,6 +40,7 @@ constexpr float kFewBits = 0.2f;         // 4 bits
 constexpr float kLongHold = 0.9f;        // each reduced sample held 45 samples
 constexpr float kCutoffLow = 0.55f;      // the cutoff ramp case moves between these two
 constexpr float kCutoffHigh = 0.65f;
+constexpr float kCutoffUnderLfo = 0.3f;  // about 160 Hz: the LFO sweeps the cutoff without reaching the top
 
 struct BenchSetup
 {
@@ -146,7 +147,11 @@ void BM_LfoPitch (benchmark::State& state)
 // The worst case of the filter: the LFO moves every voice's cutoff every sample.
 void BM_LfoCutoff (benchmark::State& state)
 {
-    runRender (state, kAllVoices, [] (BenchSetup& s) { lfoOn (s, kLfoToCutoff); });
+    runRender (state, kAllVoices, [] (BenchSetup& s) {
+        s.set (Param::Cutoff, kCutoffUnderLfo);
+        s.set (Param::Resonance, 0.5f);
+        lfoOn (s, kLfoToCutoff);
+    });
 }
 
 void BM_Crusher (benchmark::State& state) { runRender (state, kAllVoices, crusherOn); }
