@@ -313,6 +313,8 @@ void BiquadFilter::updateCoefficients() noexcept
             return;
     }
 
+    c.c1 = c.b1 - c.a1 * c.b0;
+    c.c2 = c.b2 - c.a2 * c.b0;
     for (auto& lane : coefficients)
         lane = c;
 }

@@ -113,6 +113,8 @@ public:
     struct Coefficients
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        // b1 - a1 b0 and b2 - a2 b0, kept with the five for `process`.
+        double c1 = 0.0, c2 = 0.0;
     };
     // The memory of one lane.
     struct LaneState
@@ -120,12 +122,17 @@ public:
         double s1 = 0.0, s2 = 0.0;
     };
 
-    // One sample of the recursion, transposed direct form II.
-    static double process (const Coefficients& c, LaneState& s, double x) noexcept
+    // One sample of the recursion, transposed direct form II: y = b0 x + s1, s1 = b1 x + s2 - a1 y,
+    // s2 = b2 x - a2 y. The new memory is formed from the old s1 rather than from y (b1 x - a1 y is
+    // c1 x - a1 s1, b2 x - a2 y is c2 x - a2 s1), which is the same recursion up to rounding but
+    // leaves a multiplication and a subtraction between one sample's s1 and the next instead of
+    // three operations: the voices' loops run at the speed of this chain.
+    [[gnu::always_inline]] static double process (const Coefficients& c, LaneState& s, double x) noexcept
     {
-        const double y = c.b0 * x + s.s1;
-        s.s1 = c.b1 * x + s.s2 - c.a1 * y;
-        s.s2 = c.b2 * x - c.a2 * y;
+        const double s1 = s.s1;
+        const double y = c.b0 * x + s1;
+        s.s1 = c.c1 * x + s.s2 - c.a1 * s1;
+        s.s2 = c.c2 * x - c.a2 * s1;
         return y;
     }
 

@@ -91,7 +91,7 @@ public:
         int lastIndex = 0;
         float lastSample = 0.0f;
 
-        float next() noexcept
+        [[gnu::always_inline]] float next() noexcept
         {
             switch (kind)
             {
@@ -121,7 +121,7 @@ public:
     Cursor beginLongTableCursor (int type, float loopLength) noexcept;
     Cursor beginCustomCursor (int wave) const noexcept;
     // The increment for the cursor's kind as the oscillator holds it now.
-    void refreshIncrement (Cursor& cursor) const noexcept
+    [[gnu::always_inline]] void refreshIncrement (Cursor& cursor) const noexcept
     {
         cursor.increment = (cursor.kind == Cursor::Kind::custom ? customIncrement : tableIncrement).load (std::memory_order_relaxed);
     }

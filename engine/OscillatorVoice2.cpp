@@ -250,10 +250,14 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
     PitchInputs mainPitch = readPitchInputs (kMainOscillator);
     PitchInputs subPitch = readPitchInputs (kSubOscillator);
 
-    // Audio-thread state kept in locals while the samples run; written back on the way out.
+    // Audio-thread state kept in locals while the samples run, written back on the way out. The
+    // cursors, the filter's memory and the counters are plain locals whose address is never
+    // taken, so that they stay in registers.
     OscillatorRun main, sub;
     bool subSharesMain = false;
     beginRuns (main, sub, subSharesMain, waveform[kMainOscillator].load (relaxed), subWave);
+    Lfo2::Cursor mainCursor = main.cursor;
+    Lfo2::Cursor subCursor = sub.cursor;
     BiquadFilter::Coefficients coefficients = filter.getCoefficients();
     BiquadFilter::LaneState memory = filter.getLaneState();
     bool filterRequest = true; // the first sample takes over what the filter's setters handed in
@@ -263,37 +267,33 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
     float modulationOffset = modulationPitch;
     bool dirty = pitchDirty.load (relaxed);
 
-    const auto finish = [&]
+    const int end = startSample + numSamples;
+    int i = startSample;
+    for (; i < end; ++i)
     {
-        endRun (main);
-        endRun (sub);
-        filter.setLaneState (memory);
-        stepCounter = counter;
-        ampLevel = amp;
-        modulationPitch = modulationOffset;
-        pitchDirty.store (dirty, relaxed);
-    };
-
-    // A new pitch of oscillator k reaches the cursors that play at its frequency.
-    const auto pitchChanged = [&] (int k)
-    {
-        if (k == kMainOscillator)
+        // A steady stretch: the amplitude envelope holds its sustain level, no pitch moves, the
+        // filter holds its coefficients, and the step clock does not reach the next step. Its
+        // samples take the short road below; the loop goes on with the sample after it.
+        const int steadyLength = std::min (end - i, length - 1 - counter);
+        if (steadyLength > 0 && ampEnvelope.getStage() == EnvelopeGenerator::Stage::sustain
+            && ampEnvelope.getLevel() > kEndThreshold && ! filterRequest && ! filterRamping && glide <= 0.0f
+            && ! lfoToPitch && envelopeAmount == 0.0f && destination != 2)
         {
-            if (main.longTable)
-                followMainFrequency (main);
-            else if (main.source != nullptr)
-                main.source->refreshIncrement (main.cursor);
-            if (sub.longTable)
-                followMainFrequency (sub);
+            const SteadyRun done = renderSteady ({ mainCursor, subCursor, memory }, coefficients, subSharesMain,
+                                                 gain, mainGain, subGain, ampEnvelope.getLevel(),
+                                                 destination == 1 ? modulation : nullptr, modulationLength, left,
+                                                 right, i, i + steadyLength);
+            mainCursor = done.main;
+            subCursor = done.sub;
+            memory = done.memory;
+            amp = ampEnvelope.getLevel();
+            counter += steadyLength;
+            dirty = false;
+            modulationOffset = 0.0f;
+            i += steadyLength - 1;
+            continue;
         }
-        else if (sub.source != nullptr && ! sub.longTable)
-        {
-            sub.source->refreshIncrement (sub.cursor);
-        }
-    };
 
-    for (int i = startSample; i < startSample + numSamples; ++i)
-    {
         // 1. Amplitude envelope.
         const float level = ampEnvelope.step();
         if (ampEnvelope.hasAttackJustCompleted())
@@ -304,12 +304,7 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
         {
             amp = level;
             if (amp <= kEndThreshold)
-            {
-                finish();
-                clearCurrentNote();
-                tailOffPending = false;
-                return; // the block-end pitch update waits for the next block
-            }
+                break; // the voice ends here
         }
 
         // 2. The global LFO's value of this sample.
@@ -334,9 +329,13 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
                 gain = voiceGain.load (relaxed);
             if ((changed & kStepWave) != 0)
             {
+                main.cursor = mainCursor;
+                sub.cursor = subCursor;
                 endRun (main);
                 endRun (sub);
                 beginRuns (main, sub, subSharesMain, waveform[kMainOscillator].load (relaxed), subWave);
+                mainCursor = main.cursor;
+                subCursor = sub.cursor;
             }
         }
 
@@ -365,20 +364,30 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             dirty = true;
         }
 
-        // 8. Oscillators.
+        // 8. Oscillators. A new pitch of oscillator 0 also reaches the long-table players, which
+        // follow its frequency.
         float x = 0.0f;
         if (dirty)
         {
             applyPitch (kMainOscillator, mainPitch, modulationOffset, glide > 0.0f);
-            pitchChanged (kMainOscillator);
+            if (main.longTable)
+                main.source->setFrequency (oscillators[kMainOscillator].getFrequency());
+            if (main.source != nullptr)
+                main.source->refreshIncrement (mainCursor);
+            if (sub.longTable)
+            {
+                sub.source->setFrequency (oscillators[kMainOscillator].getFrequency());
+                sub.source->refreshIncrement (subCursor);
+            }
         }
-        x += main.cursor.next() * gain * mainGain;
+        x += mainCursor.next() * gain * mainGain;
         if (dirty)
         {
             applyPitch (kSubOscillator, subPitch, modulationOffset, glide > 0.0f);
-            pitchChanged (kSubOscillator);
+            if (sub.source != nullptr && ! sub.longTable)
+                sub.source->refreshIncrement (subCursor);
         }
-        x += (subSharesMain ? main.cursor.next() : sub.cursor.next()) * gain * subGain;
+        x += (subSharesMain ? mainCursor.next() : subCursor.next()) * gain * subGain;
 
         // 9. LFO to volume or cutoff.
         if (destination == 1)
@@ -423,7 +432,24 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             right[i] += y;
     }
 
-    finish();
+    main.cursor = mainCursor;
+    sub.cursor = subCursor;
+    endRun (main);
+    endRun (sub);
+    filter.setLaneState (memory);
+    stepCounter = counter;
+    ampLevel = amp;
+    modulationPitch = modulationOffset;
+    pitchDirty.store (dirty, relaxed);
+
+    if (i < end)
+    {
+        // The envelope ended at sample i: the rest of the block gets nothing from this voice, and
+        // the block-end pitch update waits for the next block.
+        clearCurrentNote();
+        tailOffPending = false;
+        return;
+    }
 
     const int pending = pendingPitchUpdate.exchange (kNoPitchUpdate, relaxed);
     if (pending == kBothOscillatorsPitchUpdate)
@@ -443,6 +469,37 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
     }
 }
 
+// Audio thread: the samples of a steady stretch, the same arithmetic as the full loop of
+// renderNextBlock with everything that does not move there left out. The state comes in and goes
+// out by value, so that it lives in registers while the samples run.
+OscillatorVoice2::SteadyRun OscillatorVoice2::renderSteady (SteadyRun run, BiquadFilter::Coefficients c,
+                                                            bool subSharesMain, float gain, float mainGain, float subGain,
+                                                            float amp, const float* volumeLfo, int lfoLength,
+                                                            float* left, float* right, int from, int to) noexcept
+{
+    Lfo2::Cursor main = run.main;
+    Lfo2::Cursor sub = run.sub;
+    BiquadFilter::LaneState memory = run.memory;
+
+    for (int i = from; i < to; ++i)
+    {
+        float x = 0.0f;
+        x += main.next() * gain * mainGain;
+        x += (subSharesMain ? main.next() : sub.next()) * gain * subGain;
+        if (volumeLfo != nullptr)
+        {
+            const float lfoValue = i < lfoLength ? volumeLfo[i] : 0.0f;
+            x = x * (1.0f + lfoValue) / 2.0f;
+        }
+        x *= amp;
+        const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+        left[i] += y;
+        if (right != nullptr)
+            right[i] += y;
+    }
+    return { main, sub, memory };
+}
+
 // Audio thread: the source and a cursor for one oscillator's engine wave. Waves 10, 11, 15 and 17
 // play on the long-table player of their own, whose frequency follows oscillator 0.
 OscillatorVoice2::OscillatorRun OscillatorVoice2::beginRun (int oscillator, int engineWave)
@@ -459,7 +516,7 @@ OscillatorVoice2::OscillatorRun OscillatorVoice2::beginRun (int oscillator, int 
         case WaveNumbering::Source::longTable:
             run.source = &longTablePlayers[static_cast<size_t> (info.player)];
             run.longTable = true;
-            run.source->setFrequency (oscillators[kMainOscillator].getFrequency());
+            run.source->setFrequency (oscillators[kMainOscillator].getFrequency()); // it follows oscillator 0
             run.cursor = run.source->beginLongTableCursor (info.slot, static_cast<float> (info.loopLength));
             break;
         case WaveNumbering::Source::custom:
@@ -487,13 +544,6 @@ void OscillatorVoice2::endRun (OscillatorRun& run) noexcept
     if (run.source != nullptr)
         run.source->endCursor (run.cursor);
     run = {};
-}
-
-// Audio thread: a long-table player takes oscillator 0's frequency.
-void OscillatorVoice2::followMainFrequency (OscillatorRun& run) noexcept
-{
-    run.source->setFrequency (oscillators[kMainOscillator].getFrequency());
-    run.source->refreshIncrement (run.cursor);
 }
 
 // Audio thread, at each step boundary: the lanes that are on apply the new step.
@@ -568,7 +618,7 @@ void OscillatorVoice2::updateOscillatorPitch (int oscillator)
     applyPitch (oscillator, readPitchInputs (oscillator), modulationPitch, glideTime.load (relaxed) > 0.0f);
 }
 
-void OscillatorVoice2::applyPitch (int oscillator, const PitchInputs& in, float modulation, bool glideOn)
+void OscillatorVoice2::applyPitch (int oscillator, PitchInputs in, float modulation, bool glideOn)
 {
     float c = in.base;
     currentPitch = c;

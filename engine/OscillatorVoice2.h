@@ -236,6 +236,16 @@ private:
         Lfo2::Cursor cursor;
     };
 
+    // The state a steady stretch of samples carries from one sample to the next.
+    struct SteadyRun
+    {
+        Lfo2::Cursor main, sub;
+        BiquadFilter::LaneState memory;
+    };
+    static SteadyRun renderSteady (SteadyRun run, BiquadFilter::Coefficients c, bool subSharesMain, float gain,
+                                   float mainGain, float subGain, float amp, const float* volumeLfo, int lfoLength,
+                                   float* left, float* right, int from, int to) noexcept;
+
     // Bits of advanceStep's result: what the lanes of the new step changed.
     static constexpr unsigned kStepPitch = 1u << 0;
     static constexpr unsigned kStepFilter = 1u << 1;
@@ -246,13 +256,12 @@ private:
     void takeOverHandedWork();
     PitchInputs readPitchInputs (int oscillator) const noexcept;
     void updateOscillatorPitch (int oscillator);
-    void applyPitch (int oscillator, const PitchInputs& in, float modulation, bool glideOn);
+    void applyPitch (int oscillator, PitchInputs in, float modulation, bool glideOn);
     void setPitchFrequency (int oscillator, float pitch);
     unsigned advanceStep();
     OscillatorRun beginRun (int oscillator, int engineWave);
     void beginRuns (OscillatorRun& main, OscillatorRun& sub, bool& subSharesMain, int mainWave, int subWave);
     static void endRun (OscillatorRun& run) noexcept;
-    void followMainFrequency (OscillatorRun& run) noexcept;
     double currentSampleRate() const noexcept { return voiceSampleRate.load (std::memory_order_relaxed); }
     void requestPitchRecomputation (int oscillator);
 
