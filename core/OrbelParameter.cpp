@@ -630,7 +630,7 @@ void Parameter::dispatch (float x)
         {
             const int destination = lfoDestinationFor (x);
             owner.lfoDestination = destination;
-            owner.bitCrusher.setLfoAmount (destination == kSampleRateDestination ? owner.lfoAmount : 0.0f);
+            owner.bitCrusher.setLfoAmount (destination == kSampleRateDestination ? owner.lfoAmount.load() : 0.0f);
             forEachVoice (owner, [destination] (auto& voice) { voice.lfoDestination = destination; });
             break;
         }

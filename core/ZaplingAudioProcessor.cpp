@@ -27,7 +27,9 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput (kOutputBusName, juce::AudioChannelSet::stereo(), true))
 {
     transport.resetToDefault();
+    sharedData = SharedData::acquire();
     loadGlobalSettings();
+    createLookAndFeels();
 
     outputFilter.setType (BiquadFilter::highPass);
     outputFilter.prepare (sampleRate.load(), kFilterRampSeconds);
@@ -46,12 +48,7 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     synth = std::make_unique<VantrelOrbel::mySynth2>();
     for (int i = 0; i < kNumVoices; ++i)
         synth->addVoice (new VantrelOrbel::OscillatorVoice2());
-    for (int i = synth->getNumVoices(); --i >= 0;)
-        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i)))
-        {
-            voice->setUpOscillators();
-            applyDefaultSound (*voice);
-        }
+    forEachVoiceLastToFirst ([] (auto& voice) { voice.setUpOscillators(); });
 
     juce::BigInteger allNotes;
     allNotes.setRange (0, kNumMidiNotes, true);
@@ -71,6 +68,11 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     loadInitPreset();
     // ---- end of start-up parameter values -------------------------------------------------------
 
+    // ---- MIDI learn: table sized to the parameters, bindings read from the user's file -----------
+    midiLearnMap.resizeParameterTable();
+    midiLearnMap.loadMidiLearnMap();
+    // ---- end of MIDI learn ----------------------------------------------------------------------
+
     notifications.refreshNotifications();
 }
 
@@ -87,50 +89,50 @@ void ZaplingAudioProcessor::loadGlobalSettings()
     helpTourDone = values.helpTourDone;
     brightness = values.brightness;
     contrast = values.contrast;
+
+    // A saved skin adjustment is applied at once, on this thread, before any editor can open.
+    if (brightness != 0.0f || contrast != 0.0f)
+        sharedData->startRetint (brightness, contrast, {});
 }
 
-// The engine values of the parameters' defaults: a square at full volume, the sub-oscillator
-// silent an octave down, a short attack and release, the filter open. Stands in for the
-// parameters pushing their defaults until they exist.
-void ZaplingAudioProcessor::applyDefaultSound (VantrelOrbel::OscillatorVoice2& voice)
+void ZaplingAudioProcessor::createLookAndFeels()
 {
-    constexpr int kSquareWave = 1;
-    constexpr float kSubOctaveDown = 0.25f; // sub-oscillator tune value for -12 semitones
-    constexpr float kOpenCutoffHz = 20000.0f;
+    const juce::Colour c1 (0xff676d70), c2 (0xffc2ccd5);
+    const auto none = juce::Colours::transparentBlack;
 
-    voice.setWaveform (kSquareWave, 0);
-    voice.setFineTune (0, 0.5f);
-    voice.setTune (0, 0.5f);
-    voice.setOscillatorVolume (0, 1.0f);
-    voice.setOscillatorVolume (1, 0.0f);
-    voice.setTune (1, kSubOctaveDown);
-    voice.setAttack (0.01f);
-    voice.setDecay (0.0f);
-    voice.setSustain (1.0f);
-    voice.setRelease (0.01f);
-    voice.setPitchAttack (0.0f);
-    voice.setPitchDecay (0.0f);
-    voice.setPitchSustain (0.0f);
-    voice.setPitchRelease (0.0f);
-    voice.setPitchEnvelopeAmount (0.0f);
-    voice.setCutoff (kOpenCutoffHz);
-    voice.setResonance (0.0f);
-    voice.setFilterMode (0);
-    voice.setGlide (0.0f);
-}
+    productLookAndFeel = std::make_unique<mLookAndFeel>();
+    auto& p = *productLookAndFeel;
+    p.setColour (juce::PopupMenu::backgroundColourId, none);
+    p.setColour (juce::PopupMenu::textColourId, c2.brighter (0.06f));
+    p.setColour (juce::PopupMenu::highlightedBackgroundColourId, c1);
+    p.setColour (juce::PopupMenu::highlightedTextColourId, c2.brighter (0.5f));
+    p.setColour (juce::PopupMenu::headerTextColourId, c2);
+    p.setColour (juce::Label::textColourId, c2);
+    p.setColour (juce::BubbleComponent::backgroundColourId, c1);
+    p.setColour (juce::BubbleComponent::outlineColourId, c2);
+    p.setColour (juce::TooltipWindow::textColourId, c2);
+    p.setColour (juce::TextButton::buttonColourId, c1.brighter (0.06f));
+    p.setColour (juce::TextButton::textColourOffId, c2);
+    p.setColour (juce::TextButton::textColourOnId, c2);
+    p.setColour (juce::ToggleButton::textColourId, c2);
+    p.setColour (juce::TextEditor::backgroundColourId, none);
+    p.setColour (juce::TextEditor::textColourId, c2);
+    p.setColour (juce::TextEditor::outlineColourId, none);
+    p.setColour (juce::TextEditor::focusedOutlineColourId, none);
+    p.setColour (juce::TextEditor::highlightColourId, c1.brighter (0.3f));
+    p.setColour (juce::TextEditor::highlightedTextColourId, c2.brighter (0.3f));
+    p.setColour (juce::CaretComponent::caretColourId, c2.brighter (0.3f));
+    p.setColour (juce::Slider::textBoxOutlineColourId, none);
 
-// ---- parameters -------------------------------------------------------------------------------
-void ZaplingAudioProcessor::loadInitPreset()
-{
-    // No preset files yet: every parameter goes to its default, in index order.
-    for (auto* parameter : parameters)
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    lookAndFeel = std::make_unique<orbel::OrbelLookAndFeel>();
+    lookAndFeel->setColour (juce::Slider::backgroundColourId, juce::Colour (0xff5db2bf));
 }
-// ---- end of parameters ------------------------------------------------------------------------
 
 ZaplingAudioProcessor::~ZaplingAudioProcessor()
 {
-    synth.reset();
+    sharedData.reset();
+    productLookAndFeel.reset();
+    lookAndFeel.reset();
 }
 
 template <typename Function>
@@ -170,19 +172,7 @@ juce::AudioProcessorEditor* ZaplingAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock sl (getCallbackLock());
-    juce::XmlElement state ("Zapling_SETTINGS");
-    copyXmlToBinary (state, destData);
-}
-
-void ZaplingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock sl (getCallbackLock());
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    juce::ignoreUnused (xml);
-}
+// getStateInformation and setStateInformation: core/StateDocument.cpp.
 
 //==============================================================================
 void ZaplingAudioProcessor::ensureWorkBuffers (int numSamples)
@@ -222,6 +212,19 @@ void ZaplingAudioProcessor::releaseResources()
     delay.clearFeedbackLoop();
     outputFilter.reset();
     stopAllNotes();
+}
+
+// The host's reset, on the audio thread between blocks: every voice and every tail ends at once.
+void ZaplingAudioProcessor::reset()
+{
+    if (synth != nullptr)
+    {
+        const juce::ScopedLock sl (synth->lock);
+        synth->stopAllNotesForModeSwitch();
+        forEachVoiceLastToFirst ([] (auto& voice) { voice.silence(); });
+    }
+    delay.clearNow();
+    outputFilter.clearState();
 }
 
 void ZaplingAudioProcessor::stopAllNotes()
@@ -357,6 +360,11 @@ void ZaplingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (! buffer.hasBeenCleared())
         buffer.clear();
+
+    // ---- MIDI learn: controllers complete a learn, then move their bound parameters --------------
+    if (! midi.isEmpty())
+        midiLearnMap.learnAndPlay (midi);
+    // ---- end of MIDI learn ----------------------------------------------------------------------
 
     double tempo;
     int numerator, denominator;

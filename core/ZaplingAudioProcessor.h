@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/MidiLearnMap.h"
 #include "core/OrbelProcessor.h"
 #include "core/PluginNotifications.h"
+#include "kit/OrbelLookAndFeel.h"
+#include "kit/SharedData.h"
+#include "kit/mLookAndFeel.h"
 #include "engine/OscillatorVoice2.h"
 #include "engine/BiquadFilter.h"
 #include "engine/BitCrusher.h"
@@ -49,6 +53,7 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     juce::AudioProcessorEditor* createEditor() override;
@@ -63,6 +68,8 @@ public:
     /** Reads the per-user settings into the settings fields (window scale, gain boost, mouse
         handedness, custom-wave loading, help tour, skin brightness and contrast). */
     void loadGlobalSettings();
+    /** Makes the two look-and-feel objects with the product's colours. */
+    void createLookAndFeels();
 
     /** Stops every note: used after a transport stop, by releaseResources and by the mode switch. */
     void stopAllNotes();
@@ -75,6 +82,29 @@ public:
     /** Sets every parameter from the start-up preset; for now every parameter to its default. */
     void loadInitPreset();
     // ---- end of parameters ----------------------------------------------------------------------
+
+    // ---- state document and preset files (core/StateDocument.cpp, core/PresetFiles.cpp) --------
+    // Message thread (the host's state thread for the chunk calls); each takes the callback lock
+    // while it reads or writes the engine.
+    /** The whole sound state as a new document; the caller owns it. */
+    std::unique_ptr<juce::XmlElement> createStateXml();
+    /** Applies a state document (null or foreign: nothing happens). A preset (`isPreset`) leaves
+        Bypass, the locked parameters and, unless `updateCustomWaves`, the custom waves alone. */
+    void applyStateXml (const juce::XmlElement* state, bool isPreset);
+    /** Writes the state to a preset file and reads it back; empty on success, else
+        PresetFiles::kSaveFailedMessage. */
+    juce::String savePresetFile (const juce::String& path);
+    /** Makes `path` the preset path and, when it is a preset file, applies it as a preset;
+        true when it was applied. */
+    bool loadPresetFile (const juce::String& path);
+    /** `presetPath` as a file that may be loaded, stepped from, overwritten or deleted: an
+        existing ".vlp" file inside the presets folder; otherwise a default File (no preset). */
+    juce::File getUsablePresetFile();
+    /** The state document as text on the system clipboard. */
+    void copyStateToClipboard();
+    /** Applies the clipboard text like a host chunk (not as a preset); anything else is ignored. */
+    void pasteStateFromClipboard();
+    // ---- end of state document and preset files -------------------------------------------------
 
     // ---- engine -------------------------------------------------------------------------------
     std::unique_ptr<VantrelOrbel::mySynth2> synth;
@@ -98,20 +128,20 @@ public:
     // ---- settings fields shared with the editor and the state document --------------------------
     // Fields read on the audio thread are atomics written whole by the message thread.
     bool helpTourDone = false;
-    int currentWaveNumber = 0;
+    std::atomic<int> currentWaveNumber { 0 };
     std::atomic<int> lfoShape { 0 };
-    int lfoWaveIndex = 0;
-    int lfoDestination = 0;
-    float lfoAmount = 0.0f;
+    std::atomic<int> lfoWaveIndex { 0 };
+    std::atomic<int> lfoDestination { 0 };
+    std::atomic<float> lfoAmount { 0.0f };
     std::atomic<float> lfoRateValue { 0.0f };
-    int subOscTuneState = 0;
+    std::atomic<int> subOscTuneState { 0 };
     std::atomic<int> delayDivision { 5 };
     bool envelopeTarget = false;
     bool updateCustomWaves = true;
     bool velocityOn = true;
     int velocityCurve = 0;
     std::atomic<int> gainBoost { 0 };
-    bool lfoRangeExtended = false;
+    std::atomic<bool> lfoRangeExtended { false };
     int pitchBendUp = 2;
     int pitchBendDown = 2;
     std::array<std::atomic<bool>, kNumLanes> laneSwitches {};
@@ -126,15 +156,22 @@ public:
     std::atomic<float> stepperRateValue { 0.0f };
     int arpSteps = 8;
 
+    // ---- MIDI learn (core/MidiLearnMap.h) -------------------------------------------------------
+    // Built before the parameters exist; its parameter table is sized again once they do. Its
+    // tables are atomics: the audio thread learns and plays, the editor and the host chunk bind.
+    MidiLearnMap midiLearnMap { *this, JucePlugin_Name, JucePlugin_Manufacturer };
+    // ---- end of MIDI learn ----------------------------------------------------------------------
+
     // The news feed; destroyed before the engine, stopping its download thread.
     orbel::PluginNotifications notifications { JucePlugin_Name };
+    std::unique_ptr<mLookAndFeel> productLookAndFeel;
+    std::unique_ptr<orbel::OrbelLookAndFeel> lookAndFeel;
+    /** This processor's share of the process-wide skin-image store. */
+    std::shared_ptr<SharedData> sharedData;
 
     juce::MidiKeyboardState keyboardState;
 
 private:
-    /** Gives a voice the engine values of the parameters' defaults. */
-    static void applyDefaultSound (VantrelOrbel::OscillatorVoice2& voice);
-
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);

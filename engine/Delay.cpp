@@ -117,6 +117,16 @@ void Delay::clearFeedbackLoop()
     startThread (juce::Thread::Priority::high);
 }
 
+void Delay::clearNow()
+{
+    wetFilter.clearState();
+    if (! cleared.load() || lineIsClear.load())
+        return;
+
+    std::fill (line.begin(), line.end(), 0.0f);
+    lineIsClear.store (true);
+}
+
 void Delay::run()
 {
     // Clearing thread. A block that began before the clear was asked for still

@@ -58,6 +58,13 @@ public:
     void start() noexcept;
     // Audio thread: stage release unless idle.
     void release() noexcept;
+    // Audio thread: idle at level 0 at once, without a release.
+    void reset() noexcept
+    {
+        stage = Stage::idle;
+        level = 0.0f;
+        attackJustCompleted = false;
+    }
     // Audio thread, once per sample: advances one sample and returns the new level.
     // Allocates nothing, takes no lock. Inline: the voices run it in their sample loops.
     inline float step() noexcept;

@@ -209,6 +209,15 @@ void OscillatorVoice2::pitchWheelMoved (int newPitchWheelValue)
 
 void OscillatorVoice2::controllerMoved (int, int) {}
 
+void OscillatorVoice2::silence()
+{
+    clearCurrentNote();
+    tailOffPending = false;
+    ampEnvelope.reset();
+    ampLevel = 0.0f;
+    filter.clearState();
+}
+
 //==================================================================================================
 // Audio thread: allocation-free and lock-free.
 void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)

@@ -93,6 +93,10 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
+    /** Audio thread: frees the voice and silences it at once, release and filter memory included
+        (the host's reset). */
+    void silence();
+
     //==============================================================================================
     // Preparation (processor's prepare step, not while rendering): the framework's sample rate,
     // the filter prepared with its 10 ms ramp, every stored envelope and glide value applied again

@@ -160,3 +160,35 @@ TEST_F (SynthFixture, AllNotesOffControllerReleasesEveryNote)
     play ({ juce::MidiMessage::allNotesOff (1) });
     EXPECT_EQ (countSounding(), 0);
 }
+
+TEST_F (SynthFixture, PolyGlideStartsEveryNoteFromTheNotePressedBefore)
+{
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        voice (i).setGlide (0.5f);
+
+    const auto startNoteOf = [this] (int note)
+    {
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            if (notePlayedBy (i) == note && voice (i).held)
+                return voice (i).glideStartNote[0].load();
+        return -1;
+    };
+
+    synth.setMonoMode (false); // a mode switch empties the held notes: no glide start for the next note
+    play ({ on (60) });
+    EXPECT_EQ (startNoteOf (60), 0);
+
+    play ({ on (64) });
+    EXPECT_EQ (startNoteOf (64), 60);
+
+    play ({ off (60), off (64) });
+    play ({ on (67) });
+    EXPECT_EQ (startNoteOf (67), 64) << "the last note pressed, even though it was released long ago";
+}
+
+TEST_F (SynthFixture, VoicesWithoutGlideGetNoStartNote)
+{
+    play ({ on (60), on (64) });
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        EXPECT_EQ (voice (i).glideStartNote[0].load(), 0);
+}

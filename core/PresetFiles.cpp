@@ -1,0 +1,196 @@
+#include "core/PresetFiles.h"
+
+#include "core/OrbelParameter.h"
+#include "core/StateDocument.h"
+#include "core/ZaplingAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+//==============================================================================================
+juce::String PresetFiles::signatureRendering (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    std::array<char, (size_t) kSignatureBytes> bytes {};
+    const int numRead = in.read (bytes.data(), kSignatureBytes);
+
+    juce::String rendering;
+    rendering.preallocateBytes ((size_t) juce::jmax (0, numRead) * 8);
+    for (int i = 0; i < numRead; ++i)
+    {
+        // The byte as a signed 8-bit number, widened to 32 bits, in hexadecimal: 0xE2 -> ffffffe2.
+        const auto widened = (std::uint32_t) (std::int32_t) (std::int8_t) bytes[(size_t) i];
+        char text[9] {};
+        std::snprintf (text, sizeof (text), "%x", (unsigned) widened);
+        rendering << text;
+    }
+    return rendering;
+}
+
+bool PresetFiles::passesSignatureTest (const juce::File& file, const juce::String& signature)
+{
+    if (! file.existsAsFile() || file.getSize() <= 0)
+        return false;
+
+    const auto rendering = signatureRendering (file);
+    return rendering.isNotEmpty() && rendering.contains (signature);
+}
+
+bool PresetFiles::hasContents (const juce::File& file, const void* data, size_t size)
+{
+    juce::MemoryBlock stored;
+    return file.existsAsFile() && file.getSize() == (juce::int64) size && file.loadFileAsData (stored)
+           && stored.getSize() == size && (size == 0 || std::memcmp (stored.getData(), data, size) == 0);
+}
+
+bool PresetFiles::isPresetFileInside (const juce::File& file, const juce::File& presetsFolder)
+{
+    // Exactly ".vlp", as the preset browser lists them.
+    if (file == juce::File() || ! file.existsAsFile() || file.getFileExtension() != kExtension)
+        return false;
+
+    // Compare the real locations, so that neither "..", nor a link inside the folder that points
+    // elsewhere, lets a path out of the folder.
+    const auto realPath = [] (const juce::File& f) -> juce::String
+    {
+        char* resolved = ::realpath (f.getFullPathName().toRawUTF8(), nullptr);
+        if (resolved == nullptr)
+            return {};
+        const auto result = juce::String::fromUTF8 (resolved);
+        std::free (resolved);
+        return result;
+    };
+
+    const auto realFile = realPath (file);
+    const auto realFolder = realPath (presetsFolder);
+    return realFile.isNotEmpty() && realFolder.isNotEmpty()
+           && realFile.startsWith (realFolder + "/")
+           && juce::File (realFile).getFileExtension() == kExtension;
+}
+
+//==============================================================================================
+// The processor's preset operations (message thread).
+juce::String ZaplingAudioProcessor::savePresetFile (const juce::String& path)
+{
+    const auto state = createStateXml();
+
+    if (! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
+        return PresetFiles::kSaveFailedMessage;
+
+    // The file's text: the document with the XML declaration, in the default layout.
+    juce::MemoryOutputStream text;
+    state->writeTo (text);
+
+    const juce::File file (path);
+    // Missing folders are created; whether that worked shows in the write.
+    const auto created = file.getParentDirectory().createDirectory();
+    juce::ignoreUnused (created);
+
+    // Written beside the target and moved over it only once it reads back whole: a failed write
+    // is reported as a failure and leaves an older preset of that name as it was. (A short write
+    // is not always reported by the stream, so the bytes are compared.)
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return PresetFiles::kSaveFailedMessage;
+        out.flush();
+        if (out.getStatus().failed())
+            return PresetFiles::kSaveFailedMessage;
+    }
+    if (! PresetFiles::hasContents (temporary.getFile(), text.getData(), text.getDataSize())
+        || ! temporary.overwriteTargetFileWithTemporary())
+        return PresetFiles::kSaveFailedMessage;
+
+    if (! PresetFiles::hasContents (file, text.getData(), text.getDataSize())
+        || ! PresetFiles::passesSignatureTest (file, PresetFiles::kSaveSignature))
+        return PresetFiles::kSaveFailedMessage;
+
+    return {};
+}
+
+bool ZaplingAudioProcessor::loadPresetFile (const juce::String& path)
+{
+    // The preset path follows the choice, even when the file cannot be loaded.
+    presetPath = path;
+
+    if (! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
+        return false;
+
+    const juce::File file (path);
+    if (! PresetFiles::passesSignatureTest (file, PresetFiles::kLoadSignature))
+        return false;
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return false;
+    const auto state = StateDocument::parse (StateDocument::textFromBytes (bytes.getData(), bytes.getSize()));
+    if (state == nullptr || state->getTagName() != StateDocument::tagFor (getName()))
+        return false;
+
+    applyStateXml (state.get(), true);
+    return true;
+}
+
+void ZaplingAudioProcessor::loadInitPreset()
+{
+    const auto init = globalSettings.getPresetsFolder().getChildFile (PresetFiles::kInitPresetFileName);
+
+    // The Init preset's values become every parameter's default. An Init file that cannot be
+    // loaded counts as none, so that no parameter keeps a start-up value as its default.
+    if (init.existsAsFile() && loadPresetFile (init.getFullPathName()))
+    {
+        for (auto* parameter : parameters)
+            parameter->setDefaultValue (parameter->getValue());
+        return;
+    }
+
+    for (auto* parameter : parameters)
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
+juce::File ZaplingAudioProcessor::getUsablePresetFile()
+{
+    // The path may come from a host chunk: never trust it as a file outside the presets folder.
+    if (! juce::File::isAbsolutePath (presetPath) || presetPath.startsWithChar ('~'))
+        return {};
+
+    const juce::File file (presetPath);
+    return PresetFiles::isPresetFileInside (file, globalSettings.getPresetsFolder()) ? file : juce::File();
+}
+
+//==============================================================================================
+namespace
+{
+/** Without an X display the framework's clipboard has no connection to talk through. */
+bool clipboardAvailable()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    return windowSystem != nullptr && windowSystem->isX11Available() && windowSystem->getDisplay() != nullptr;
+}
+} // namespace
+
+void ZaplingAudioProcessor::copyStateToClipboard()
+{
+    if (! clipboardAvailable())
+        return;
+
+    juce::SystemClipboard::copyTextToClipboard (createStateXml()->toString());
+}
+
+void ZaplingAudioProcessor::pasteStateFromClipboard()
+{
+    if (! clipboardAvailable())
+        return;
+
+    const auto state = StateDocument::parse (juce::SystemClipboard::getTextFromClipboard());
+    applyStateXml (state.get(), false);
+}

@@ -1,0 +1,316 @@
+#include "kit/SharedData.h"
+
+#include "kit/EmbeddedResources.h"
+
+namespace
+{
+// The store's thread is named after the product.
+constexpr const char* kThreadName = "ZaplingGraphicUpdate";
+
+// Embedded picture of each slot; nullptr marks the two slots that stay empty.
+// The LFO pictures sit in the order 1, 2, 5, 6, 3, 4.
+constexpr std::array<const char*, SharedData::numSlots> kSlotFiles {
+    "background.png",        nullptr,           "knob_grey_bi.png",    "knob_green.png",
+    "knob_blue.png",         "knob_grey.png",   "knob_yellow.png",     "knob_red.png",
+    nullptr,                 "knob_blue_small.png", "knob_blue_small_bi.png", "sync_on.png",
+    "sync_off.png",          "button_on.png",   "button_off.png",      "lowpass.png",
+    "highpass.png",          "LFO 1.png",       "LFO 2.png",           "LFO 5.png",
+    "LFO 6.png",             "LFO 3.png",       "LFO 4.png",           "Seq_Power_On.png",
+    "Seq_Power_Off.png",     "BackgroundCover.png", "waveform_box.png", "editor.png",
+    "editor_over.png"
+};
+
+// Re-tint constants: brightness 1 shifts every channel by 128 levels, contrast 1 is a
+// contrast step of 100 in the usual 8-bit contrast-correction factor
+// F = 259 (K + 255) / (255 (259 - K)).
+constexpr float kBrightnessScale = 128.0f;
+constexpr float kContrastScale = 100.0f;
+constexpr float kMidLevel = 128.0f;
+
+juce::Image decodeEmbedded (const char* fileName)
+{
+    int size = 0;
+
+    if (auto* data = orbel::EmbeddedResources::find (fileName, size))
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+
+    return {}; // a missing picture leaves its slot empty
+}
+} // namespace
+
+//==============================================================================
+SharedData::SharedData() : juce::Thread (kThreadName)
+{
+    loadSkinImages();
+}
+
+SharedData::~SharedData()
+{
+    // A running pass notices the request and stops between pictures.
+    stopThread (-1);
+}
+
+std::shared_ptr<SharedData> SharedData::acquire()
+{
+    // Process-wide: the weak reference lets a new processor find the store that living
+    // processors share; the store dies with its last share.
+    static juce::SpinLock lock;
+    static std::weak_ptr<SharedData> current;
+
+    const juce::SpinLock::ScopedLockType scopedLock (lock);
+
+    if (auto living = current.lock())
+        return living;
+
+    auto created = std::make_shared<SharedData>();
+    current = created;
+    return created;
+}
+
+const char* SharedData::getResourceName (int slot)
+{
+    if (slot < 0 || slot >= numSlots)
+        return nullptr;
+
+    return kSlotFiles[(size_t) slot];
+}
+
+juce::Image SharedData::getSkinImage (int slot) const
+{
+    if (slot < 0 || slot >= numSlots)
+        return {};
+
+    const juce::SpinLock::ScopedLockType scopedLock (slotLock);
+    return skinImages[(size_t) slot];
+}
+
+juce::Image SharedData::getSkinImage (const juce::String& resourceName) const
+{
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (auto* name = kSlotFiles[(size_t) slot]; name != nullptr && resourceName == name)
+            return getSkinImage (slot);
+
+    return {};
+}
+
+//==============================================================================
+bool SharedData::shouldAbandonPass() const
+{
+    return getCurrentThread() == this && threadShouldExit();
+}
+
+bool SharedData::decodeAll (Images& images) const
+{
+    for (size_t slot = 0; slot < images.size(); ++slot)
+    {
+        if (shouldAbandonPass())
+            return false;
+
+        if (kSlotFiles[slot] != nullptr)
+            images[slot] = decodeEmbedded (kSlotFiles[slot]);
+    }
+
+    return true;
+}
+
+void SharedData::swapIntoSlots (Images& images)
+{
+    {
+        const juce::SpinLock::ScopedLockType scopedLock (slotLock);
+        skinImages.swap (images);
+    }
+
+    // The previous pictures (now in images) are released by the caller, outside the lock.
+}
+
+void SharedData::loadSkinImages()
+{
+    const std::lock_guard<std::mutex> passGuard (passMutex);
+    Images fresh;
+    decodeAll (fresh);
+    swapIntoSlots (fresh);
+}
+
+//==============================================================================
+juce::Image SharedData::applyBrightnessContrast (const juce::Image& image, float newBrightness, float newContrast)
+{
+    if (! image.isValid())
+        return {};
+
+    auto result = image.createCopy();
+
+    // A single-channel image has no colour to tint.
+    if (result.getFormat() == juce::Image::SingleChannel)
+        return result;
+
+    const float shift = kBrightnessScale * newBrightness;
+    const float k = kContrastScale * newContrast;
+    const float factor = 259.0f * (k + 255.0f) / (255.0f * (259.0f - k));
+
+    // Every channel value maps through the same formula, so build it once as a table.
+    // The comparisons are ordered so that a value that is not a number becomes 0.
+    std::array<juce::uint8, 256> table {};
+
+    for (size_t v = 0; v < table.size(); ++v)
+    {
+        const float tinted = ((float) v - kMidLevel) * factor + kMidLevel + shift;
+
+        if (tinted > 255.0f)
+            table[v] = 255;
+        else if (tinted > 0.0f)
+            table[v] = (juce::uint8) (int) tinted;
+        else
+            table[v] = 0;
+    }
+
+    const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::readWrite);
+    const bool hasAlpha = result.getFormat() == juce::Image::ARGB;
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        auto* line = pixels.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            auto* pixelData = line + x * pixels.pixelStride;
+
+            if (hasAlpha)
+            {
+                // Stored premultiplied: tint the un-premultiplied colour, keep alpha.
+                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (pixelData);
+                const auto alpha = pixel.getAlpha();
+
+                if (alpha == 255)
+                {
+                    // Opaque: stored values are the colour itself.
+                    pixel.setARGB (255, table[pixel.getRed()], table[pixel.getGreen()], table[pixel.getBlue()]);
+                }
+                else if (alpha == 0)
+                {
+                    // Fully transparent stays all zero, as premultiplying by 0 makes it.
+                    pixel.setARGB (0, 0, 0, 0);
+                }
+                else
+                {
+                    auto colour = pixel.getUnpremultiplied();
+                    colour.setARGB (alpha, table[colour.getRed()], table[colour.getGreen()], table[colour.getBlue()]);
+                    colour.premultiply();
+                    pixel = colour;
+                }
+            }
+            else
+            {
+                auto& pixel = *reinterpret_cast<juce::PixelRGB*> (pixelData);
+                pixel.setARGB (255, table[pixel.getRed()], table[pixel.getGreen()], table[pixel.getBlue()]);
+            }
+        }
+    }
+
+    return result;
+}
+
+//==============================================================================
+bool SharedData::performPass()
+{
+    const std::lock_guard<std::mutex> passGuard (passMutex);
+
+    // The newest requested values, read once: later requests cannot change this pass.
+    float b, c;
+    {
+        const juce::ScopedLock scopedLock (requestLock);
+        b = brightness.load();
+        c = contrast.load();
+    }
+
+    Images fresh;
+
+    if (! decodeAll (fresh))
+        return false;
+
+    if (b != 0.0f || c != 0.0f)
+    {
+        for (auto& image : fresh)
+        {
+            if (shouldAbandonPass())
+                return false;
+
+            image = applyBrightnessContrast (image, b, c);
+        }
+    }
+
+    swapIntoSlots (fresh);
+    return true;
+}
+
+void SharedData::startRetint (float newBrightness, float newContrast, std::function<void()> completion)
+{
+    const bool onStoreThread = completion != nullptr;
+    bool mustStartThread = false;
+
+    {
+        const juce::ScopedLock scopedLock (requestLock);
+        brightness.store (newBrightness);
+        contrast.store (newContrast);
+
+        if (onStoreThread)
+        {
+            pendingCompletions.push_back (std::move (completion));
+
+            // A worker already serving requests picks this one up after its current pass.
+            if (! workerActive)
+                workerActive = mustStartThread = true;
+        }
+    }
+
+    if (! onStoreThread)
+    {
+        performPass(); // waits for a pass that is already running, then runs its own
+        return;
+    }
+
+    if (mustStartThread)
+    {
+        // A worker that has just found nothing left to do may still be winding down.
+        waitForThreadToExit (-1);
+
+        // Should no thread be available, serve the requests here rather than lose them.
+        if (! startThread (juce::Thread::Priority::normal))
+            run();
+    }
+}
+
+std::function<void()> SharedData::guardedBy (juce::Component& component, std::function<void()> action)
+{
+    return [target = juce::Component::SafePointer<juce::Component> (&component), action = std::move (action)]
+    {
+        if (target != nullptr && action)
+            action();
+    };
+}
+
+void SharedData::run()
+{
+    for (;;)
+    {
+        std::vector<std::function<void()>> completions;
+
+        {
+            const juce::ScopedLock scopedLock (requestLock);
+
+            if (pendingCompletions.empty() || threadShouldExit())
+            {
+                workerActive = false;
+                return;
+            }
+
+            completions.swap (pendingCompletions);
+        }
+
+        performPass();
+
+        // Delivered on the message thread, never here: a completion may wait for the
+        // message thread, which may itself be waiting for this thread.
+        for (auto& completion : completions)
+            juce::MessageManager::callAsync (std::move (completion));
+    }
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/** The skin-image store: the editor's decoded skin pictures (background, knob film
+    strips, switch and button faces, filter and LFO pictures, ...) and their re-tint for
+    the skin's brightness and contrast.
+
+    One store serves every plug-in instance of the process: processors take their share
+    through acquire(). Users copy image handles out with getSkinImage(); a handle stays
+    valid after the slot is replaced.
+
+    A re-tint pass decodes fresh pictures, tints them aside and swaps them into the slots
+    under a short lock, so a reader on another thread sees either the old or the new
+    picture of a slot, never a half-written one. Passes never overlap; a request made
+    while a pass runs is served by a following pass with the newest values, and every
+    completion given is delivered. */
+class SharedData : public juce::Thread
+{
+public:
+    static constexpr int numSlots = 29;
+
+    /** Slot indices into the store; slots 1 and 8 are never filled. */
+    enum Slot
+    {
+        backgroundSlot = 0,
+        knobGreyBipolarSlot = 2,
+        knobGreenSlot = 3,
+        knobBlueSlot = 4,
+        knobGreySlot = 5,
+        knobYellowSlot = 6,
+        knobRedSlot = 7,
+        knobBlueSmallSlot = 9,
+        knobBlueSmallBipolarSlot = 10,
+        syncOnSlot = 11,
+        syncOffSlot = 12,
+        buttonOnSlot = 13,
+        buttonOffSlot = 14,
+        lowpassSlot = 15,
+        highpassSlot = 16,
+        lfo1Slot = 17,
+        lfo2Slot = 18,
+        lfo5Slot = 19,
+        lfo6Slot = 20,
+        lfo3Slot = 21,
+        lfo4Slot = 22,
+        seqPowerOnSlot = 23,
+        seqPowerOffSlot = 24,
+        backgroundCoverSlot = 25,
+        waveformBoxSlot = 26,
+        editorSlot = 27,
+        editorOverSlot = 28
+    };
+
+    SharedData();
+    ~SharedData() override;
+
+    /** The process-wide store: the living one when any processor still shares it,
+        otherwise a new one (decoding every picture on the calling thread). */
+    static std::shared_ptr<SharedData> acquire();
+
+    /** The embedded file name of a slot's picture, or nullptr for an empty slot. */
+    static const char* getResourceName (int slot);
+
+    /** A handle to the picture in a slot (empty for slots 1 and 8, a slot out of range
+        or a picture that failed to decode). Any thread. */
+    juce::Image getSkinImage (int slot) const;
+
+    /** A handle to the picture decoded from the embedded file of this name (empty when
+        no slot holds that file). Any thread. */
+    juce::Image getSkinImage (const juce::String& resourceName) const;
+
+    /** Decodes every picture afresh into its slot (untinted). Any thread. */
+    void loadSkinImages();
+
+    /** A re-tinted copy of the image: red, green and blue of each pixel, taken
+        un-premultiplied, become (v - 128) * F + 128 + 128 * brightness, clamped to 0..255,
+        with F the contrast-correction factor of 100 * contrast; alpha is unchanged.
+        An empty image gives an empty image. */
+    static juce::Image applyBrightnessContrast (const juce::Image& image, float brightness, float contrast);
+
+    /** Re-tints the store's pictures for this brightness and contrast.
+
+        With an empty completion the pass runs on the calling thread and is finished
+        when this returns (it first waits for a pass already running).
+
+        With a completion the pass runs on the store's thread and this returns at once;
+        when the pass has finished, the completion is posted to the message thread
+        (it never runs on the store's thread, so it may take the message-manager lock
+        or wait for the store without deadlock). Requests that arrive while a pass runs
+        are merged into one following pass with the newest values; each of their
+        completions is posted after it. A completion that targets a component should be
+        made with guardedBy(), since the component may be gone when it runs. */
+    void startRetint (float newBrightness, float newContrast, std::function<void()> completion);
+
+    /** Wraps an action so that it does nothing when the component has been deleted by
+        the time it runs. Use it for re-tint completions that call into a window. */
+    static std::function<void()> guardedBy (juce::Component& component, std::function<void()> action);
+
+    /** The store's thread: serves re-tint requests, one pass each, until none is left. */
+    void run() override;
+
+    /** Brightness and contrast of the newest re-tint request (-0.5..0.5 from the settings).
+        Written by startRetint (message thread or a constructing processor's thread),
+        read by any thread. */
+    std::atomic<float> brightness { 0.0f };
+    std::atomic<float> contrast { 0.0f };
+
+private:
+    using Images = std::array<juce::Image, numSlots>;
+
+    /** Decodes every slot's picture; stops early (returning false) when the store's
+        thread is asked to exit. */
+    bool decodeAll (Images& images) const;
+
+    /** One pass: decode, tint with the newest values when they are not both 0, swap in.
+        Returns false when it was abandoned because the store is being destroyed. */
+    bool performPass();
+
+    void swapIntoSlots (Images& images);
+
+    bool shouldAbandonPass() const;
+
+    // The slots; guarded by slotLock, which is held only to copy or swap handles.
+    Images skinImages;
+    mutable juce::SpinLock slotLock;
+
+    // Serialises passes (store thread and synchronous callers).
+    std::mutex passMutex;
+
+    // Guards the request state below. Touched by startRetint's callers and the store's thread.
+    juce::CriticalSection requestLock;
+    std::vector<std::function<void()>> pendingCompletions;
+    bool workerActive = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedData)
+};

@@ -1,0 +1,384 @@
+#include "tests/core/StateTestFixture.h"
+
+#include "core/PresetFiles.h"
+#include "tests/TestEnvironment.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zapling::test;
+
+namespace
+{
+struct PresetFilesTest : StateFixture
+{
+    juce::File presetsFolder() { return orbel::GlobalSettings ("Zapling", "Vantrel").getPresetsFolder(); }
+
+    /** A processor holding a random state with Bypass off. */
+    std::unique_ptr<ZaplingAudioProcessor> randomProcessor (juce::Random& random)
+    {
+        auto p = makeProcessor();
+        auto doc = randomStateDocument (random);
+        doc->setAttribute ("Bypass", 0.0);
+        p->applyStateXml (doc.get(), false);
+        return p;
+    }
+
+    static std::vector<float> parameterValues (ZaplingAudioProcessor& p)
+    {
+        std::vector<float> values;
+        for (auto* parameter : p.parameters)
+            values.push_back (parameter->getValue());
+        return values;
+    }
+};
+
+/** Stops writes beyond `bytes` in this process for its lifetime (the file-size limit), with the
+    signal that such a write raises ignored, so that the write reports the failure instead. */
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
+};
+} // namespace
+
+//==============================================================================================
+TEST (PresetSignature, RenderingShowsEachByteAsASignedHexNumber)
+{
+    const auto folder = zapling::test::makeScratchFolder ("signature");
+    struct Case
+    {
+        std::vector<unsigned char> bytes;
+        const char* rendering;
+    };
+    const std::vector<Case> cases {
+        { { 0x3c }, "3c" },
+        { { 0x0a }, "a" },
+        { { 0xe2 }, "ffffffe2" },
+        { { 0x00, 0x7f, 0x80, 0xff }, "07fffffff80ffffffff" },
+        { { '<', 'Z', 'a', 'p', 'l', 'i', 'n', 'g' }, "3c5a61706c696e67" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("bytes.bin");
+        file.replaceWithData (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (PresetFiles::signatureRendering (file), c.rendering);
+    }
+
+    // Only the first 4096 bytes count: a signature that starts at byte 4090 runs past them.
+    juce::MemoryBlock block;
+    block.setSize (8192, true);
+    block.copyFrom ("<Zapling", 4090, 8);
+    const auto late = folder.getChildFile ("late.bin");
+    late.replaceWithData (block.getData(), block.getSize());
+    EXPECT_FALSE (PresetFiles::passesSignatureTest (late, PresetFiles::kLoadSignature));
+    block.copyFrom ("<Zapling", 4088, 8);
+    late.replaceWithData (block.getData(), block.getSize());
+    EXPECT_TRUE (PresetFiles::passesSignatureTest (late, PresetFiles::kLoadSignature));
+    EXPECT_FALSE (PresetFiles::passesSignatureTest (folder.getChildFile ("missing.vlp"), PresetFiles::kLoadSignature));
+    EXPECT_FALSE (PresetFiles::passesSignatureTest (folder, PresetFiles::kLoadSignature));
+    folder.deleteRecursively();
+}
+
+TEST_F (PresetFilesTest, SavedPresetLoadsBackIntoAFreshInstance)
+{
+    juce::Random random (1234);
+    for (int round = 0; round < 4; ++round)
+    {
+        auto source = randomProcessor (random);
+        const auto file = presetsFolder().getChildFile ("Sub folder/new/Lead " + juce::String (round) + ".vlp");
+        const auto pathBefore = source->presetPath;
+        ASSERT_EQ (source->savePresetFile (file.getFullPathName()), juce::String());
+        EXPECT_EQ (source->presetPath, pathBefore); // the caller decides what becomes current
+
+        // The file is the document as text, with the XML declaration first.
+        EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml"));
+        const auto rendering = PresetFiles::signatureRendering (file);
+        EXPECT_TRUE (rendering.contains (PresetFiles::kSaveSignature));
+        EXPECT_TRUE (rendering.contains (PresetFiles::kLoadSignature));
+
+        auto loaded = makeProcessor();
+        EXPECT_TRUE (loaded->loadPresetFile (file.getFullPathName()));
+        EXPECT_EQ (loaded->presetPath, file.getFullPathName());
+        EXPECT_EQ (stateAttributes (*loaded), stateAttributes (*source)) << "round " << round;
+    }
+}
+
+TEST_F (PresetFilesTest, APresetThatCannotBeLoadedOnlyChangesThePresetPath)
+{
+    juce::Random random (8);
+    auto valid = randomProcessor (random);
+    const auto folder = presetsFolder();
+    const auto goodFile = folder.getChildFile ("good.vlp");
+    ASSERT_TRUE (valid->savePresetFile (goodFile.getFullPathName()).isEmpty());
+    const auto goodText = goodFile.loadFileAsString();
+
+    juce::MemoryBlock noise (65536);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String()> makePath;
+    };
+    const std::vector<Case> cases {
+        { "missing", [&] { return folder.getChildFile ("missing.vlp").getFullPathName(); } },
+        { "empty", [&] { auto f = folder.getChildFile ("empty.vlp"); f.replaceWithText (""); return f.getFullPathName(); } },
+        { "a folder", [&] { auto f = folder.getChildFile ("folder.vlp"); f.createDirectory(); return f.getFullPathName(); } },
+        { "not UTF-8", [&] {
+              // A Latin-1 byte inside the document.
+              auto f = folder.getChildFile ("latin1.vlp");
+              juce::MemoryOutputStream bytes;
+              bytes << goodText.upToFirstOccurrenceOf ("OscWave", false, false);
+              bytes.writeByte ((char) 0xe9);
+              bytes << goodText.fromFirstOccurrenceOf ("OscWave", true, false);
+              f.replaceWithData (bytes.getData(), bytes.getDataSize());
+              return f.getFullPathName(); } },
+        { "random bytes", [&] { auto f = folder.getChildFile ("noise.vlp"); f.replaceWithData (noise.getData(), noise.getSize()); return f.getFullPathName(); } },
+        { "other root tag", [&] { auto f = folder.getChildFile ("other.vlp"); f.replaceWithText (goodText.replace ("Zapling_SETTINGS", "Zapling_SETTINGSX")); return f.getFullPathName(); } },
+        { "truncated", [&] { auto f = folder.getChildFile ("cut.vlp"); f.replaceWithText (goodText.substring (0, goodText.length() / 2)); return f.getFullPathName(); } },
+        // Cut just after an attribute: the framework's parser returns the part without an error.
+        { "cut after an attribute", [&] { auto f = folder.getChildFile ("cut2.vlp"); f.replaceWithText (goodText.upToLastOccurrenceOf ("CustomWaveA0=\"", false, false)); return f.getFullPathName(); } },
+        { "signature too late", [&] { auto f = folder.getChildFile ("late.vlp"); f.replaceWithText (juce::String::repeatedString (" ", 5000) + goodText.fromFirstOccurrenceOf ("?>", false, false)); return f.getFullPathName(); } },
+        { "empty path", [] { return juce::String(); } },
+        { "relative path", [] { return juce::String ("good.vlp"); } },
+    };
+
+    auto p = randomProcessor (random);
+    const auto before = stateAttributes (*p);
+    for (const auto& c : cases)
+    {
+        const auto path = c.makePath();
+        EXPECT_FALSE (p->loadPresetFile (path)) << c.name;
+        EXPECT_EQ (p->presetPath, path) << c.name;
+        EXPECT_EQ (stateAttributes (*p), before) << c.name;
+    }
+    EXPECT_TRUE (p->loadPresetFile (goodFile.getFullPathName()));
+    EXPECT_NE (stateAttributes (*p), before);
+
+    // A preset that an editor saved with a UTF-8 byte-order mark still loads.
+    auto fresh = makeProcessor();
+    const auto marked = folder.getChildFile ("marked.vlp");
+    juce::MemoryOutputStream bytes;
+    bytes.writeByte ((char) 0xef);
+    bytes.writeByte ((char) 0xbb);
+    bytes.writeByte ((char) 0xbf);
+    bytes << goodText;
+    marked.replaceWithData (bytes.getData(), bytes.getDataSize());
+    EXPECT_TRUE (fresh->loadPresetFile (marked.getFullPathName()));
+    EXPECT_EQ (stateAttributes (*fresh), stateAttributes (*valid));
+}
+
+TEST_F (PresetFilesTest, PresetLoadLeavesBypassAndLockedParametersButAHostChunkReplacesThem)
+{
+    juce::Random random (31);
+    auto source = randomProcessor (random);
+    source->parameters[Parameter::Cutoff]->setValueNotifyingHost (0.125f);
+    source->parameters[Parameter::Bypass]->setValueNotifyingHost (1.0f);
+    const auto file = presetsFolder().getChildFile ("locked.vlp");
+    ASSERT_TRUE (source->savePresetFile (file.getFullPathName()).isEmpty());
+    const auto document = source->createStateXml();
+
+    for (const bool updateWaves : { true, false })
+    {
+        auto p = makeProcessor();
+        p->updateCustomWaves = updateWaves;
+        p->lockedParameters = { "Cutoff" };
+        p->parameters[Parameter::Cutoff]->setValueNotifyingHost (0.75f);
+        auto* voice = voicesOf (*p).back();
+        voice->setCustomWaveValue (4, 4, 0.33f);
+        const float sourceWave = voicesOf (*source).front()->getCustomWaveValue (4, 4);
+
+        ASSERT_TRUE (p->loadPresetFile (file.getFullPathName()));
+        EXPECT_EQ (p->parameters[Parameter::Cutoff]->getValue(), 0.75f);
+        EXPECT_EQ (p->parameters[Parameter::Bypass]->getValue(), 0.0f);
+        EXPECT_FALSE (p->bypassed.load());
+        EXPECT_EQ (p->parameters[Parameter::Resonance]->getValue(), source->parameters[Parameter::Resonance]->getValue());
+        EXPECT_EQ (voice->getCustomWaveValue (4, 4), updateWaves ? sourceWave : 0.33f);
+
+        // A document applied as host state (as a paste does) replaces all three.
+        p->applyStateXml (document.get(), false);
+        EXPECT_EQ (p->parameters[Parameter::Cutoff]->getValue(), 0.125f);
+        EXPECT_EQ (p->parameters[Parameter::Bypass]->getValue(), 1.0f);
+        EXPECT_TRUE (p->bypassed.load());
+        EXPECT_EQ (voice->getCustomWaveValue (4, 4), sourceWave);
+        EXPECT_EQ (p->lockedParameters, juce::StringArray ({ "Cutoff" }));
+    }
+}
+
+TEST_F (PresetFilesTest, FailedSavesReportTheFailureMessage)
+{
+    juce::Random random (55);
+    auto p = randomProcessor (random);
+    const auto folder = presetsFolder();
+    const auto blocker = folder.getChildFile ("not a folder");
+    blocker.replaceWithText ("x");
+    folder.getChildFile ("existing folder.vlp/inside.vlp").create();
+
+    const std::vector<std::pair<const char*, juce::String>> cases {
+        { "parent is a file", blocker.getChildFile ("sub/x.vlp").getFullPathName() },
+        { "target is a folder that holds files", folder.getChildFile ("existing folder.vlp").getFullPathName() },
+        { "relative path", "x.vlp" },
+        { "empty path", "" },
+        { "folder read-only for everyone", "/proc/zapling-preset-test.vlp" },
+    };
+    const auto before = stateAttributes (*p);
+    const auto pathBefore = p->presetPath;
+    for (const auto& [name, path] : cases)
+    {
+        EXPECT_EQ (p->savePresetFile (path), PresetFiles::kSaveFailedMessage) << name;
+        EXPECT_EQ (stateAttributes (*p), before) << name;
+        EXPECT_EQ (p->presetPath, pathBefore) << name;
+    }
+    EXPECT_TRUE (blocker.existsAsFile());
+}
+
+TEST_F (PresetFilesTest, ReadOnlyPresetsFolderGivesTheFailureMessage)
+{
+    juce::Random random (56);
+    auto p = randomProcessor (random);
+    const auto folder = presetsFolder().getChildFile ("read only");
+    folder.createDirectory();
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+    const bool enforced = ! folder.getChildFile ("probe").create().wasOk();
+    if (enforced)
+    {
+        EXPECT_EQ (p->savePresetFile (folder.getChildFile ("a.vlp").getFullPathName()), PresetFiles::kSaveFailedMessage);
+    }
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    if (! enforced)
+        GTEST_SKIP() << "folder permissions are not enforced for this user; the write-failure test covers the path";
+}
+
+TEST_F (PresetFilesTest, AFailedWriteOverAnOlderPresetIsStillAFailure)
+{
+    juce::Random random (57);
+    auto older = randomProcessor (random);
+    const auto file = presetsFolder().getChildFile ("older.vlp");
+    ASSERT_TRUE (older->savePresetFile (file.getFullPathName()).isEmpty());
+    const auto olderText = file.loadFileAsString();
+
+    // The new write stops after 200 bytes; the older file would still pass every read-back check.
+    auto p = randomProcessor (random);
+    juce::String result;
+    {
+        FileSizeLimit limit (200);
+        result = p->savePresetFile (file.getFullPathName());
+    }
+    EXPECT_EQ (result, PresetFiles::kSaveFailedMessage);
+    EXPECT_EQ (file.loadFileAsString(), olderText);
+}
+
+//==============================================================================================
+TEST_F (PresetFilesTest, WithoutInitEveryParameterStartsAndStaysAtItsConstructorDefault)
+{
+    // No Init.vlp, and an Init.vlp that is not a preset, behave alike.
+    for (const bool brokenInit : { false, true })
+    {
+        if (brokenInit)
+            presetsFolder().getChildFile ("Init.vlp").replaceWithText ("<Zapling not a preset");
+        auto p = makeProcessor();
+        auto reference = makeProcessor(); // a second instance only to read the table's defaults from
+        for (int i = 0; i < Parameter::numParameters; ++i)
+        {
+            const auto tableDefault = Parameter::create (i, *reference)->getDefaultValue();
+            EXPECT_EQ (p->parameters[(size_t) i]->getValue(), tableDefault) << i << " broken " << brokenInit;
+            EXPECT_EQ (p->parameters[(size_t) i]->getDefaultValue(), tableDefault) << i;
+        }
+        EXPECT_EQ (p->parameters[Parameter::StepperRate]->getValue(), 0.0f); // passed through 0.25
+    }
+}
+
+TEST_F (PresetFilesTest, InitPresetDefinesEveryDefaultExceptBypass)
+{
+    juce::Random random (2024);
+    auto author = makeProcessor();
+    auto doc = randomStateDocument (random);
+    doc->setAttribute ("Bypass", 1.0);
+    doc->setAttribute ("PitchSustain", "nan"); // an outside value: the default stays a number
+    author->applyStateXml (doc.get(), false);
+    const auto init = presetsFolder().getChildFile ("Init.vlp");
+    ASSERT_TRUE (author->savePresetFile (init.getFullPathName()).isEmpty());
+
+    auto p = makeProcessor();
+    EXPECT_EQ (p->presetPath, init.getFullPathName());
+    for (size_t i = 0; i < p->parameters.size(); ++i)
+    {
+        auto* parameter = p->parameters[i];
+        const float expected = i == Parameter::Bypass ? 0.0f : author->parameters[i]->getValue();
+        EXPECT_EQ (parameter->getValue(), expected) << parameter->getName (50);
+        EXPECT_EQ (parameter->getDefaultValue(), expected) << parameter->getName (50);
+        EXPECT_TRUE (std::isfinite (parameter->getDefaultValue()));
+    }
+
+    // Missing attributes of later documents now take the Init values.
+    juce::XmlElement empty ("Zapling_SETTINGS");
+    p->parameters[Parameter::Cutoff]->setValueNotifyingHost (0.01f);
+    p->applyStateXml (&empty, false);
+    EXPECT_EQ (p->parameters[Parameter::Cutoff]->getValue(), author->parameters[Parameter::Cutoff]->getValue());
+}
+
+TEST_F (PresetFilesTest, OnlyAnExistingPresetInsideThePresetsFolderIsUsable)
+{
+    const auto folder = presetsFolder();
+    const auto outside = sandbox.root.getChildFile ("outside");
+    outside.createDirectory();
+    const auto outsidePreset = outside.getChildFile ("victim.vlp");
+    outsidePreset.replaceWithText ("<Zapling_SETTINGS/>");
+    const auto inside = folder.getChildFile ("Bass/Deep.vlp");
+    inside.create();
+    folder.getChildFile ("Top.vlp").create();
+    folder.getChildFile ("notes.txt").create();
+    folder.getChildFile ("Upper.VLP").create();
+    outsidePreset.createSymbolicLink (folder.getChildFile ("link.vlp"), true);
+    folder.getChildFile ("Bass").createSymbolicLink (folder.getChildFile ("Linked Bass"), true);
+
+    const std::vector<std::pair<juce::String, bool>> cases {
+        { inside.getFullPathName(), true },
+        { folder.getChildFile ("Top.vlp").getFullPathName(), true },
+        { folder.getFullPathName() + "/Linked Bass/Deep.vlp", true },
+        { folder.getFullPathName() + "/" + outsidePreset.getRelativePathFrom (folder), false },
+        { outsidePreset.getFullPathName(), false },
+        { folder.getChildFile ("link.vlp").getFullPathName(), false },
+        { folder.getChildFile ("notes.txt").getFullPathName(), false },
+        { folder.getChildFile ("Upper.VLP").getFullPathName(), false },
+        { folder.getChildFile ("missing.vlp").getFullPathName(), false },
+        { folder.getFullPathName(), false },
+        { "none", false },
+        { "", false },
+        { "Bass/Deep.vlp", false },
+        { "~/victim.vlp", false },
+        { "C:\\Presets\\Lead.vlp", false },
+    };
+
+    auto p = makeProcessor();
+    for (const auto& [path, usable] : cases)
+    {
+        // Through the host chunk, where such a path comes from.
+        auto doc = p->createStateXml();
+        doc->setAttribute ("Preset", path);
+        setChunk (*p, chunkFrom (*doc));
+        EXPECT_EQ (p->presetPath, path); // kept for display
+        const auto file = p->getUsablePresetFile();
+        EXPECT_EQ (file != juce::File(), usable) << path;
+        if (usable)
+        {
+            EXPECT_TRUE (file.existsAsFile());
+        }
+    }
+}

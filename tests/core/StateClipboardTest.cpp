@@ -1,0 +1,127 @@
+#include "tests/core/StateTestFixture.h"
+
+#include <cstdlib>
+
+// Copy and paste through the real X clipboard. The suite's name ends in "Gui": ctest labels it
+// "gui", and it skips itself without a display (run it under xvfb-run).
+
+using namespace zapling::test;
+
+namespace
+{
+struct StateClipboardGui : StateFixture
+{
+    void SetUp() override
+    {
+        const char* display = std::getenv ("DISPLAY");
+        if (display == nullptr || *display == 0)
+            GTEST_SKIP() << "no X display (DISPLAY is unset)";
+    }
+
+    /** Runs a shell command while the message loop keeps answering clipboard requests, with its
+        input and output through files (reading a pipe would block the loop); returns its output. */
+    static juce::String runWhilePumping (const juce::String& command, const juce::String& input = {})
+    {
+        const auto in = juce::File::createTempFile (".in");
+        const auto out = juce::File::createTempFile (".out");
+        in.replaceWithText (input);
+        juce::ChildProcess child;
+        if (! child.start (juce::StringArray { "sh", "-c", command + " < '" + in.getFullPathName() + "' > '" + out.getFullPathName() + "'" }, 0))
+            return "<could not start " + command + ">";
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (child.isRunning() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        const auto output = out.loadFileAsString();
+        in.deleteFile();
+        out.deleteFile();
+        return output;
+    }
+
+    static bool haveXclip() { return juce::File ("/usr/bin/xclip").existsAsFile(); }
+};
+} // namespace
+
+TEST_F (StateClipboardGui, CopyPutsTheStateDocumentOnTheClipboardAndPasteAppliesItLikeAChunk)
+{
+    juce::Random random (606);
+    auto source = makeProcessor();
+    auto doc = randomStateDocument (random);
+    doc->setAttribute ("Bypass", 1.0);
+    doc->setAttribute ("Cutoff", 0.125);
+    source->applyStateXml (doc.get(), false);
+    source->copyStateToClipboard();
+
+    const auto expectedText = source->createStateXml()->toString();
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), expectedText);
+    if (haveXclip())
+    {
+        // Another X client sees the same text.
+        EXPECT_EQ (runWhilePumping ("xclip -o -selection clipboard"), expectedText);
+    }
+
+    // A paste replaces locked parameters, Bypass and the custom waves, whatever the setting says,
+    // and leaves the preset path alone.
+    auto target = makeProcessor();
+    target->lockedParameters = { "Cutoff" };
+    target->updateCustomWaves = false;
+    target->presetPath = "/kept.vlp";
+    target->pasteStateFromClipboard();
+    EXPECT_EQ (target->parameters[Parameter::Cutoff]->getValue(), 0.125f);
+    EXPECT_EQ (target->parameters[Parameter::Bypass]->getValue(), 1.0f);
+    EXPECT_TRUE (target->bypassed.load());
+    EXPECT_EQ (stateAttributes (*target), stateAttributes (*source));
+    EXPECT_EQ (target->presetPath, "/kept.vlp");
+
+    // Copy then paste on one instance leaves its state as it was.
+    const auto before = stateAttributes (*target);
+    target->copyStateToClipboard();
+    target->pasteStateFromClipboard();
+    EXPECT_EQ (stateAttributes (*target), before);
+}
+
+TEST_F (StateClipboardGui, PastingAnythingElseChangesNothing)
+{
+    juce::Random random (607);
+    auto p = makeProcessor();
+    auto doc = randomStateDocument (random);
+    p->applyStateXml (doc.get(), false);
+    const auto before = stateAttributes (*p);
+
+    auto foreign = randomStateDocument (random);
+    foreign->setTagName ("Other_SETTINGS");
+    const auto wholeText = randomStateDocument (random)->toString();
+
+    const std::vector<std::pair<const char*, juce::String>> cases {
+        { "plain text", "just some words" },
+        { "empty", "" },
+        { "other root tag", foreign->toString() },
+        { "cut after an attribute", wholeText.upToLastOccurrenceOf ("CustomWaveB3=\"", false, false) },
+        { "cut inside a value", wholeText.substring (0, wholeText.length() - 9) },
+    };
+    for (const auto& [name, text] : cases)
+    {
+        juce::SystemClipboard::copyTextToClipboard (text);
+        p->pasteStateFromClipboard();
+        EXPECT_EQ (stateAttributes (*p), before) << name;
+    }
+
+    if (haveXclip())
+    {
+        // Text another client owns, read across the X connection: first a whole document, then
+        // one cut short. (xclip serves the selection in the background until it loses it.)
+        auto whole = randomStateDocument (random);
+        runWhilePumping ("xclip -i -selection clipboard", whole->toString());
+        p->pasteStateFromClipboard();
+        auto reference = makeProcessor();
+        reference->applyStateXml (whole.get(), false);
+        EXPECT_EQ (stateAttributes (*p), stateAttributes (*reference)) << "document from another client";
+
+        const auto after = stateAttributes (*p);
+        runWhilePumping ("xclip -i -selection clipboard", "<Zapling_SETTINGS Cutoff=\"0.5\"");
+        p->pasteStateFromClipboard();
+        EXPECT_EQ (stateAttributes (*p), after) << "cut-off document from another client";
+        juce::SystemClipboard::copyTextToClipboard ({}); // takes the selection back: xclip ends
+    }
+}

@@ -1,0 +1,991 @@
+#include "AudioChecks.h"
+
+#include "AllocationCounter.h"
+#include "PluginRunner.h"
+
+#include <clap/fixedpoint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <random>
+#include <sstream>
+
+namespace
+{
+constexpr uint32_t kRandomMaxBlock = 4096; // largest block of the random-size runs, in samples
+constexpr float kSilence = 1.0e-4f;         // peak below which output counts as silent (-80 dBFS)
+constexpr double kAudibleRms = 1.0e-3;      // RMS above which a held note counts as sounding
+constexpr double kGoneRms = 1.0e-4;         // RMS below which a stopped note counts as gone
+constexpr double kHoldSeconds = 0.5;        // how long test notes are held
+constexpr double kTailSeconds = 3.0;        // how long the release is given to decay
+constexpr double kWindowSeconds = 0.1;      // length of the windows RMS is measured over
+constexpr int kMiddleC = 60;
+constexpr double kTempo = 120.0;
+
+//==============================================================================
+struct ScheduledEvent
+{
+    uint64_t at; // sample position relative to the start of the render
+    std::function<void (InputEventList&, uint32_t time)> add;
+};
+
+class BlockSizer
+{
+public:
+    BlockSizer (uint32_t fixed, uint32_t seed) : fixedSize (fixed), random (seed) {}
+
+    uint32_t maxFrames() const { return fixedSize == 0 ? kRandomMaxBlock : fixedSize; }
+
+    uint32_t next()
+    {
+        if (fixedSize != 0)
+            return fixedSize;
+
+        return std::uniform_int_distribution<uint32_t> (1, kRandomMaxBlock) (random);
+    }
+
+private:
+    uint32_t fixedSize;
+    std::mt19937 random;
+};
+
+/** A host transport that advances with the rendered samples. */
+struct TransportState
+{
+    bool playing = true;
+    double tempo = kTempo;
+    uint64_t position = 0; // samples since the song start
+
+    clap_event_transport_t at (double sampleRate) const
+    {
+        clap_event_transport_t t {};
+        t.header = { sizeof (t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+        t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE
+                | CLAP_TRANSPORT_HAS_TIME_SIGNATURE | (playing ? static_cast<uint32_t> (CLAP_TRANSPORT_IS_PLAYING) : 0u);
+        const auto seconds = static_cast<double> (position) / sampleRate;
+        const auto beats = seconds * tempo / 60.0;
+        t.song_pos_beats = static_cast<clap_beattime> (std::llround (beats * CLAP_BEATTIME_FACTOR));
+        t.song_pos_seconds = static_cast<clap_sectime> (std::llround (seconds * CLAP_SECTIME_FACTOR));
+        t.tempo = tempo;
+        t.bar_number = static_cast<int32_t> (beats / 4.0);
+        t.bar_start = static_cast<clap_beattime> (t.bar_number) * 4 * CLAP_BEATTIME_FACTOR;
+        t.tsig_num = 4;
+        t.tsig_denom = 4;
+        return t;
+    }
+};
+
+uint64_t samplesFor (double seconds, double rate)
+{
+    return static_cast<uint64_t> (std::llround (seconds * rate));
+}
+
+/** Renders `total` samples in blocks from the sizer, placing each event at its position. */
+void render (PluginRunner& runner, uint64_t total, BlockSizer& sizer, std::vector<ScheduledEvent> events,
+             TransportState* transport = nullptr)
+{
+    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.at < b.at; });
+    InputEventList list;
+    size_t nextEvent = 0;
+    uint64_t done = 0;
+
+    while (done < total)
+    {
+        const auto frames = static_cast<uint32_t> (std::min<uint64_t> (sizer.next(), total - done));
+        list.clear();
+
+        while (nextEvent < events.size() && events[nextEvent].at < done + frames)
+        {
+            const auto time = events[nextEvent].at > done ? static_cast<uint32_t> (events[nextEvent].at - done) : 0u;
+            events[nextEvent].add (list, time);
+            ++nextEvent;
+        }
+
+        clap_event_transport_t t {};
+
+        if (transport != nullptr)
+            t = transport->at (runner.sampleRate);
+
+        runner.processBlock (frames, list, transport != nullptr ? &t : nullptr);
+        done += frames;
+
+        if (transport != nullptr && transport->playing)
+            transport->position += frames;
+    }
+}
+
+ScheduledEvent clapNote (uint64_t at, bool on, int key, double velocity = 0.8, int channel = 0)
+{
+    return { at, [=] (InputEventList& list, uint32_t time)
+             {
+                 clap_event_note_t e {};
+                 e.header = { sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID,
+                              static_cast<uint16_t> (on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF), 0 };
+                 e.note_id = -1;
+                 e.port_index = 0;
+                 e.channel = static_cast<int16_t> (channel);
+                 e.key = static_cast<int16_t> (key);
+                 e.velocity = velocity;
+                 list.add (e);
+             } };
+}
+
+ScheduledEvent midiEvent (uint64_t at, uint8_t status, uint8_t data1, uint8_t data2)
+{
+    return { at, [=] (InputEventList& list, uint32_t time)
+             {
+                 clap_event_midi_t e {};
+                 e.header = { sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0 };
+                 e.port_index = 0;
+                 e.data[0] = status;
+                 e.data[1] = data1;
+                 e.data[2] = data2;
+                 list.add (e);
+             } };
+}
+
+ScheduledEvent paramValue (uint64_t at, clap_id id, double value)
+{
+    return { at, [=] (InputEventList& list, uint32_t time)
+             {
+                 clap_event_param_value_t e {};
+                 e.header = { sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+                 e.param_id = id;
+                 e.note_id = -1;
+                 e.port_index = -1;
+                 e.channel = -1;
+                 e.key = -1;
+                 e.value = value;
+                 list.add (e);
+             } };
+}
+
+/** An event of another namespace, which the plug-in must ignore. */
+ScheduledEvent foreignEvent (uint64_t at)
+{
+    return { at, [=] (InputEventList& list, uint32_t time)
+             {
+                 clap_event_note_t e {};
+                 e.header = { sizeof (e), time, 0x4242, CLAP_EVENT_NOTE_ON, 0 };
+                 e.key = 70;
+                 e.channel = 0;
+                 e.velocity = 1.0;
+                 list.add (e);
+             } };
+}
+
+double rms (const std::vector<float>& samples, uint64_t from, uint64_t to)
+{
+    to = std::min<uint64_t> (to, samples.size());
+
+    if (from >= to)
+        return 0.0;
+
+    double sum = 0.0;
+
+    for (auto i = from; i < to; ++i)
+        sum += static_cast<double> (samples[i]) * samples[i];
+
+    return std::sqrt (sum / static_cast<double> (to - from));
+}
+
+float peak (const std::vector<float>& samples, uint64_t from, uint64_t to)
+{
+    float result = 0.0f;
+
+    for (auto i = from; i < std::min<uint64_t> (to, samples.size()); ++i)
+        result = std::max (result, std::abs (samples[i]));
+
+    return result;
+}
+
+/** Every sample finite and written (the host pre-fills with a marker far outside the range). */
+bool allFiniteAndWritten (const PluginRunner& runner)
+{
+    for (const auto* channel : { &runner.left, &runner.right })
+        for (auto s : *channel)
+            if (! std::isfinite (s) || std::abs (s) > 100.0f)
+                return false;
+
+    return true;
+}
+
+std::string fmt (double v)
+{
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+std::string valueText (const PluginRunner& runner, clap_id id, double value)
+{
+    char text[256] {};
+
+    if (! runner.params->value_to_text (runner.plugin, id, value, text, sizeof (text)))
+        return "<no text>";
+
+    return text;
+}
+
+double getValue (const PluginRunner& runner, clap_id id)
+{
+    double v = std::numeric_limits<double>::quiet_NaN();
+    runner.params->get_value (runner.plugin, id, &v);
+    return v;
+}
+
+std::vector<clap_param_info_t> parameterInfos (const PluginRunner& runner)
+{
+    std::vector<clap_param_info_t> infos;
+
+    if (runner.params == nullptr)
+        return infos;
+
+    const auto count = runner.params->count (runner.plugin);
+
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        clap_param_info_t info {};
+
+        if (runner.params->get_info (runner.plugin, i, &info))
+            infos.push_back (info);
+    }
+
+    return infos;
+}
+
+std::vector<uint8_t> saveState (const PluginRunner& runner, bool& ok)
+{
+    std::vector<uint8_t> bytes;
+    clap_ostream_t stream {};
+    stream.ctx = &bytes;
+    stream.write = [] (const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t
+    {
+        auto& out = *static_cast<std::vector<uint8_t>*> (s->ctx);
+        // accept at most 1000 bytes per call, as real hosts may
+        const auto n = std::min<uint64_t> (size, 1000);
+        out.insert (out.end(), static_cast<const uint8_t*> (buffer), static_cast<const uint8_t*> (buffer) + n);
+        return static_cast<int64_t> (n);
+    };
+
+    ok = runner.state->save (runner.plugin, &stream);
+    return bytes;
+}
+
+bool loadState (const PluginRunner& runner, const std::vector<uint8_t>& bytes)
+{
+    struct Reader
+    {
+        const std::vector<uint8_t>* data;
+        size_t position;
+    } reader { &bytes, 0 };
+
+    clap_istream_t stream {};
+    stream.ctx = &reader;
+    stream.read = [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+    {
+        auto& r = *static_cast<Reader*> (s->ctx);
+        // hand out at most 777 bytes per call, to exercise partial reads
+        const auto n = std::min<uint64_t> ({ size, 777, r.data->size() - r.position });
+        if (n > 0)
+            std::memcpy (buffer, r.data->data() + r.position, n);
+
+        r.position += n;
+        return static_cast<int64_t> (n);
+    };
+
+    return runner.state->load (runner.plugin, &stream);
+}
+
+void flushValues (PluginRunner& runner, const std::vector<std::pair<clap_id, double>>& values)
+{
+    InputEventList list;
+
+    for (const auto& [id, value] : values)
+        paramValue (0, id, value).add (list, 0);
+
+    runner.params->flush (runner.plugin, list.clapList(), runner.outputEvents.clapList());
+}
+
+/** Holds a note (CLAP or MIDI dialect) and checks onset, sound and decay. */
+void checkNote (PluginRunner& runner, BlockSizer& sizer, bool midiDialect, int key, CheckLog& log)
+{
+    const auto rate = runner.sampleRate;
+    const auto onAt = samplesFor (0.02, rate) + 3;
+    const auto offAt = onAt + samplesFor (kHoldSeconds, rate);
+    const auto total = offAt + samplesFor (kTailSeconds, rate);
+    const auto window = std::max<uint64_t> (1, samplesFor (kWindowSeconds, rate));
+    const std::string dialect = midiDialect ? "MIDI" : "CLAP";
+
+    std::vector<ScheduledEvent> events;
+
+    if (midiDialect)
+    {
+        events.push_back (midiEvent (onAt, 0x90, static_cast<uint8_t> (key), 100));
+        events.push_back (midiEvent (offAt, 0x80, static_cast<uint8_t> (key), 0));
+    }
+    else
+    {
+        events.push_back (clapNote (onAt, true, key));
+        events.push_back (clapNote (offAt, false, key));
+    }
+
+    events.push_back (foreignEvent (onAt / 2));
+    events.push_back (foreignEvent (offAt + window));
+
+    runner.clearRecording();
+    render (runner, total, sizer, events);
+
+    const auto holdRms = rms (runner.left, onAt + window / 2, offAt);
+    const auto tailRms = rms (runner.left, total - window, total);
+    const auto onsetSearchEnd = onAt + std::max<uint64_t> (4, samplesFor (0.01, rate));
+    uint64_t firstSound = onAt;
+
+    while (firstSound < runner.left.size() && std::abs (runner.left[firstSound]) <= kSilence)
+        ++firstSound;
+
+    log.check (allFiniteAndWritten (runner), dialect + " note: every output sample written and finite");
+    const auto before = std::max (peak (runner.left, 0, onAt), peak (runner.right, 0, onAt));
+    log.check (before <= kSilence, dialect + " note: silent before the note-on's sample position, foreign events ignored (peak "
+                                       + fmt (before) + ")");
+    log.check (firstSound < onsetSearchEnd, dialect + " note: sound starts at the note-on (first sound "
+                                                + std::to_string (firstSound) + ", note-on " + std::to_string (onAt) + ")");
+    log.check (holdRms > kAudibleRms, dialect + " note: audible while held (RMS " + fmt (holdRms) + ")");
+    log.check (rms (runner.right, onAt + window / 2, offAt) > kAudibleRms, dialect + " note: right channel audible too");
+    log.check (tailRms < 0.5 * holdRms, dialect + " note: decays after the note-off (tail RMS " + fmt (tailRms) + ")");
+}
+
+void checkParameters (PluginRunner& runner, CheckLog& log)
+{
+    const auto infos = parameterInfos (runner);
+    std::printf ("  %zu parameters\n", infos.size());
+    log.check (infos.size() == runner.params->count (runner.plugin), "get_info succeeds for every index");
+
+    std::vector<clap_id> ids;
+
+    for (const auto& info : infos)
+    {
+        std::printf ("  param id %u  \"%s\"  default %g  \"%s\"\n", info.id, info.name, info.default_value,
+                     valueText (runner, info.id, info.default_value).c_str());
+        ids.push_back (info.id);
+
+        const auto value = getValue (runner, info.id);
+        log.check (std::isfinite (value) && value >= info.min_value && value <= info.max_value,
+                   std::string ("get_value in range for ") + info.name);
+        log.check (info.min_value <= info.default_value && info.default_value <= info.max_value,
+                   std::string ("default in range for ") + info.name);
+        log.check (std::strlen (info.name) > 0, "parameter " + std::to_string (info.id) + " has a name");
+
+        // a text typed back shows the same text again
+        for (const double fraction : { 0.0, 0.25, 0.5, 0.75, 1.0 })
+        {
+            const auto v = info.min_value + fraction * (info.max_value - info.min_value);
+            const auto text = valueText (runner, info.id, v);
+            double parsed = -1.0;
+            const auto ok = runner.params->text_to_value (runner.plugin, info.id, text.c_str(), &parsed);
+            log.check (ok && valueText (runner, info.id, parsed) == text,
+                       std::string ("text round trip for ") + info.name + " at " + fmt (v) + " (\"" + text + "\")");
+        }
+
+        // value_to_text writes at most `size` bytes, terminator included
+        for (const uint32_t size : { 1u, 2u, 5u })
+        {
+            char buffer[16];
+            std::memset (buffer, 0x7f, sizeof (buffer));
+            runner.params->value_to_text (runner.plugin, info.id, info.default_value, buffer, size);
+            bool untouched = true;
+
+            for (uint32_t i = size; i < sizeof (buffer); ++i)
+                untouched = untouched && buffer[i] == 0x7f;
+
+            log.check (untouched && std::memchr (buffer, 0, size) != nullptr,
+                       std::string ("value_to_text respects size ") + std::to_string (size) + " for " + info.name);
+        }
+    }
+
+    auto sorted = ids;
+    std::sort (sorted.begin(), sorted.end());
+    log.check (std::adjacent_find (sorted.begin(), sorted.end()) == sorted.end(), "parameter ids are unique");
+
+    double dummy = 0.0;
+    log.check (! runner.params->get_value (runner.plugin, 0xfffffff0u, &dummy), "get_value refuses an unknown id");
+}
+
+void checkPorts (PluginRunner& runner, CheckLog& log)
+{
+    log.check (runner.notePorts != nullptr && runner.audioPorts != nullptr, "note-ports and audio-ports offered");
+
+    if (runner.notePorts == nullptr || runner.audioPorts == nullptr)
+        return;
+
+    const auto noteIns = runner.notePorts->count (runner.plugin, true);
+    const auto noteOuts = runner.notePorts->count (runner.plugin, false);
+    std::printf ("  note ports: %u in, %u out\n", noteIns, noteOuts);
+    log.check (noteIns == 1, "one note input port");
+    log.check (noteOuts == 0, "no note output port");
+
+    clap_note_port_info_t noteInfo {};
+
+    if (noteIns == 1 && runner.notePorts->get (runner.plugin, 0, true, &noteInfo))
+    {
+        std::printf ("  note in \"%s\" dialects 0x%x preferred 0x%x\n", noteInfo.name, noteInfo.supported_dialects,
+                     noteInfo.preferred_dialect);
+        log.check ((noteInfo.supported_dialects & CLAP_NOTE_DIALECT_MIDI) != 0, "note input takes MIDI");
+        log.check ((noteInfo.supported_dialects & CLAP_NOTE_DIALECT_CLAP) != 0, "note input takes CLAP notes");
+        log.check ((noteInfo.supported_dialects & noteInfo.preferred_dialect) != 0, "preferred dialect is supported");
+    }
+    else
+    {
+        log.check (false, "note input port info");
+    }
+
+    const auto audioIns = runner.audioPorts->count (runner.plugin, true);
+    const auto audioOuts = runner.audioPorts->count (runner.plugin, false);
+    std::printf ("  audio ports: %u in, %u out\n", audioIns, audioOuts);
+    log.check (audioIns == 0, "no audio input bus");
+    log.check (audioOuts == 1, "one audio output bus");
+
+    clap_audio_port_info_t audioInfo {};
+
+    if (audioOuts == 1 && runner.audioPorts->get (runner.plugin, 0, false, &audioInfo))
+    {
+        std::printf ("  audio out \"%s\" channels %u type %s\n", audioInfo.name, audioInfo.channel_count,
+                     audioInfo.port_type != nullptr ? audioInfo.port_type : "-");
+        log.check (audioInfo.channel_count == 2, "output bus is stereo");
+        log.check (audioInfo.port_type != nullptr && std::strcmp (audioInfo.port_type, CLAP_PORT_STEREO) == 0,
+                   "output bus type is stereo");
+        log.check ((audioInfo.flags & CLAP_AUDIO_PORT_IS_MAIN) != 0, "output bus is the main bus");
+    }
+    else
+    {
+        log.check (false, "audio output port info");
+    }
+}
+
+void checkParameterEvents (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
+{
+    const auto infos = parameterInfos (runner);
+    const auto rate = runner.sampleRate;
+    std::vector<ScheduledEvent> events;
+    std::vector<double> expected;
+
+    for (size_t i = 0; i < infos.size(); ++i)
+    {
+        const auto fraction = static_cast<double> ((i * 37) % 101) / 100.0;
+        expected.push_back (infos[i].min_value + fraction * (infos[i].max_value - infos[i].min_value));
+        events.push_back (paramValue (samplesFor (0.01, rate) + i, infos[i].id, expected.back()));
+    }
+
+    events.push_back (clapNote (0, true, kMiddleC));
+    events.push_back (clapNote (samplesFor (0.1, rate), false, kMiddleC));
+    events.push_back (paramValue (samplesFor (0.05, rate), 0xfffffff0u, 0.5)); // unknown id: ignored
+
+    runner.clearRecording();
+    render (runner, samplesFor (0.2, rate), sizer, events);
+
+    bool allApplied = true;
+
+    for (size_t i = 0; i < infos.size(); ++i)
+    {
+        const auto got = getValue (runner, infos[i].id);
+
+        if (std::abs (got - expected[i]) > 1.0e-5)
+        {
+            allApplied = false;
+            std::printf ("  param %u: sent %g, reads %g\n", infos[i].id, expected[i], got);
+        }
+    }
+
+    log.check (allApplied, "parameter value events are applied");
+    log.check (allFiniteAndWritten (runner), "output finite with every parameter moved");
+
+    // values out of range or not numbers: clamped or ignored, never passed on
+    if (! infos.empty())
+    {
+        for (const double wild : { -1.0, 2.0, std::numeric_limits<double>::quiet_NaN(),
+                                   std::numeric_limits<double>::infinity() })
+        {
+            runner.clearRecording();
+            render (runner, samplesFor (0.02, rate), sizer, { paramValue (0, infos[0].id, wild) });
+            const auto got = getValue (runner, infos[0].id);
+            log.check (std::isfinite (got) && got >= infos[0].min_value && got <= infos[0].max_value,
+                       "a value of " + fmt (wild) + " leaves the parameter in range");
+            log.check (allFiniteAndWritten (runner), "output finite after a value of " + fmt (wild));
+        }
+    }
+
+    // back to the defaults
+    std::vector<ScheduledEvent> defaults;
+
+    for (const auto& info : infos)
+        defaults.push_back (paramValue (0, info.id, info.default_value));
+
+    runner.clearRecording();
+    render (runner, samplesFor (0.02, rate), sizer, defaults);
+}
+
+/** A block with notes in both dialects, controllers, parameter values and transport changes
+    allocates nothing inside the plug-in's process call. */
+void checkNoAllocations (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
+{
+    if (! AllocationCounter::isAvailable())
+    {
+        log.note ("  (allocations are not counted under a sanitizer or valgrind)");
+        return;
+    }
+
+    const auto rate = runner.sampleRate;
+    std::vector<ScheduledEvent> events {
+        clapNote (0, true, kMiddleC),
+        midiEvent (samplesFor (0.05, rate), 0x90, kMiddleC + 4, 100),
+        midiEvent (samplesFor (0.06, rate), 0xe0, 0, 80),   // pitch bend
+        midiEvent (samplesFor (0.07, rate), 0xb0, 1, 64),   // modulation wheel
+        midiEvent (samplesFor (0.08, rate), 0xb0, 7, 100),  // volume
+        clapNote (samplesFor (0.2, rate), false, kMiddleC),
+        midiEvent (samplesFor (0.25, rate), 0x80, kMiddleC + 4, 0),
+        midiEvent (samplesFor (0.26, rate), 0xe0, 0, 64),
+    };
+
+    const auto infos = parameterInfos (runner);
+
+    for (size_t i = 0; i < infos.size(); ++i)
+        events.push_back (paramValue (samplesFor (0.1, rate) + i, infos[i].id, getValue (runner, infos[i].id)));
+
+    // the counter sees the module's allocations: saving the state allocates inside it
+    if (runner.state != nullptr)
+    {
+        // a sink that never allocates, so that every counted allocation is the module's
+        static char sink[1 << 20];
+        size_t used = 0;
+        clap_ostream_t stream {};
+        stream.ctx = &used;
+        stream.write = [] (const clap_ostream_t* st, const void* buffer, uint64_t size) -> int64_t
+        {
+            auto& position = *static_cast<size_t*> (st->ctx);
+            const auto n = std::min<uint64_t> (size, sizeof (sink) - position);
+            std::memcpy (sink + position, buffer, n);
+            position += n;
+            return static_cast<int64_t> (n);
+        };
+
+        AllocationCounter::begin();
+        runner.state->save (runner.plugin, &stream);
+        const auto moduleAllocations = AllocationCounter::end();
+        log.check (moduleAllocations > 0, "allocations inside the module are counted ("
+                                              + std::to_string (moduleAllocations) + " while saving the state)");
+    }
+
+    TransportState transport;
+    runner.clearRecording();
+    runner.allocationsInProcess = 0;
+    runner.countAllocations = true;
+    render (runner, samplesFor (0.4, rate), sizer, events, &transport);
+    transport.playing = false;
+    render (runner, samplesFor (0.1, rate), sizer, {}, &transport);
+    runner.countAllocations = false;
+
+    log.check (runner.allocationsInProcess == 0, "processing allocates nothing ("
+                                                    + std::to_string (runner.allocationsInProcess) + " allocations)");
+}
+
+void checkFlushAndState (PluginRunner& runner, BlockSizer& sizer, uint32_t seed, CheckLog& log)
+{
+    const auto infos = parameterInfos (runner);
+
+    if (! log.check (runner.state != nullptr, "state extension offered"))
+        return;
+
+    const auto* first = infos.empty() ? nullptr : &infos.front();
+    const auto original = first != nullptr ? getValue (runner, first->id) : 0.0;
+    const auto other = first == nullptr ? 0.0
+                     : original < 0.5 * (first->min_value + first->max_value) ? first->max_value : first->min_value;
+
+    // flush while not processing
+    runner.stopProcessing();
+    runner.params->flush (runner.plugin, nullptr, runner.outputEvents.clapList());
+
+    if (first != nullptr)
+    {
+        flushValues (runner, { { first->id, other } });
+        log.check (std::abs (getValue (runner, first->id) - other) < 1.0e-5, "params.flush applies values while not processing");
+        flushValues (runner, { { first->id, original } });
+    }
+
+    bool saved = false;
+    const auto stateA = saveState (runner, saved);
+    log.check (saved && ! stateA.empty(), "state saves (" + std::to_string (stateA.size()) + " bytes)");
+
+    if (first != nullptr)
+        flushValues (runner, { { first->id, other } });
+
+    runner.outputEvents.clear();
+    log.check (loadState (runner, stateA), "state loads");
+    runner.params->flush (runner.plugin, nullptr, runner.outputEvents.clapList());
+    log.check (runner.outputEvents.received().empty(), "a state load sends no parameter edits back to the host");
+
+    if (first != nullptr)
+        log.check (std::abs (getValue (runner, first->id) - original) < 1.0e-5,
+                   "state load restores parameter values (" + std::string (first->name) + " " + fmt (getValue (runner, first->id))
+                       + ", saved " + fmt (original) + ")");
+
+    const auto stateB = saveState (runner, saved);
+    log.check (saved && stateA == stateB, "state saved after a load is byte-identical");
+
+    // hostile states: nothing may crash, and a good state still loads afterwards
+    loadState (runner, {});
+    std::vector<uint8_t> noise (1 << 20);
+    std::mt19937 random (seed);
+
+    for (auto& b : noise)
+        b = static_cast<uint8_t> (random());
+
+    loadState (runner, noise);
+
+    runner.startProcessing();
+    runner.clearRecording();
+    render (runner, samplesFor (0.05, runner.sampleRate), sizer, { clapNote (0, true, kMiddleC), clapNote (10, false, kMiddleC) });
+    log.check (allFiniteAndWritten (runner), "output finite after empty and random states");
+    runner.stopProcessing();
+
+    log.check (loadState (runner, stateA), "state loads again after random bytes");
+    const auto stateC = saveState (runner, saved);
+    log.check (stateA == stateC, "state round trip after random bytes is byte-identical");
+
+    // whatever the loads did, the checks that follow start from the values found here
+    if (first != nullptr)
+        flushValues (runner, { { first->id, original } });
+
+    runner.startProcessing();
+}
+
+void checkReset (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
+{
+    const auto rate = runner.sampleRate;
+    const auto window = std::max<uint64_t> (1, samplesFor (kWindowSeconds, rate));
+
+    runner.clearRecording();
+    render (runner, samplesFor (kHoldSeconds, rate), sizer, { clapNote (0, true, kMiddleC) });
+    const auto held = rms (runner.left, window, runner.left.size());
+
+    runner.plugin->reset (runner.plugin);
+
+    runner.clearRecording();
+    const auto total = samplesFor (kTailSeconds, rate);
+    render (runner, total, sizer, {});
+    const auto after = rms (runner.left, total - window, total);
+    std::printf ("  RMS in the first %g s after reset: %g (held note before: %g)\n", kWindowSeconds,
+                 rms (runner.left, 0, window), held);
+
+    log.check (held > kAudibleRms, "held note audible before reset");
+    log.check (after < kGoneRms, "reset stops a held note (RMS afterwards " + fmt (after) + ")");
+    log.check (allFiniteAndWritten (runner), "output finite after reset");
+
+    // notes the plug-in never started, and wildcards
+    InputEventList list;
+    clapNote (0, false, 99).add (list, 0);
+    midiEvent (0, 0x80, 98, 0).add (list, 0);
+    midiEvent (0, 0x90, 97, 0).add (list, 0); // note-on with velocity 0 is a note-off
+    clap_event_note_t choke {};
+    choke.header = { sizeof (choke), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_CHOKE, 0 };
+    choke.note_id = -1;
+    choke.channel = -1;
+    choke.key = -1;
+    list.add (choke);
+    midiEvent (0, 0x05, 1, 2).add (list, 0);  // a stray data byte
+    midiEvent (0, 0xf0, 1, 2).add (list, 0);  // a sysex start
+    runner.clearRecording();
+    runner.processBlock (std::min<uint32_t> (64, runner.maxFrames), list, nullptr);
+    log.check (allFiniteAndWritten (runner), "unknown note-offs, chokes and malformed MIDI are harmless");
+}
+
+void checkTransportFuzz (PluginRunner& runner, BlockSizer& sizer, uint32_t seed, CheckLog& log)
+{
+    std::mt19937 random (seed + 7);
+    InputEventList none;
+    runner.clearRecording();
+
+    for (int i = 0; i < 40; ++i)
+    {
+        clap_event_transport_t t {};
+        t.header = { sizeof (t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+        t.flags = random() & 0xff;
+        const double tempos[] { 0.0, -10.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(), 120.0, 0.001 };
+        t.tempo = tempos[random() % 6];
+        t.song_pos_beats = static_cast<clap_beattime> (static_cast<int64_t> (random()) - (1ll << 31)) * 1000;
+        t.song_pos_seconds = static_cast<clap_sectime> (static_cast<int64_t> (random()) - (1ll << 31)) * 1000;
+        t.bar_start = static_cast<clap_beattime> (random());
+        t.bar_number = static_cast<int32_t> (random());
+        t.tsig_num = static_cast<uint16_t> (random() % 3);
+        t.tsig_denom = static_cast<uint16_t> (random() % 3);
+        runner.processBlock (sizer.next(), none, (i % 5 == 0) ? nullptr : &t);
+    }
+
+    log.check (allFiniteAndWritten (runner), "null and fuzzed transports are harmless");
+}
+
+void checkLongBlock (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
+{
+    // longer than max_frames (and than 0.1 s, so that the note has time to sound): the
+    // plug-in must still fill every sample, with the note where it was placed
+    const auto frames = static_cast<uint32_t> (std::max<uint64_t> (3 * runner.maxFrames + 7, samplesFor (0.1, runner.sampleRate)));
+    const auto onAt = std::min (2 * runner.maxFrames + 5, frames / 2);
+    InputEventList list;
+    clapNote (onAt, true, kMiddleC).add (list, onAt);
+
+    runner.clearRecording();
+    runner.processBlock (frames, list, nullptr);
+    log.check (allFiniteAndWritten (runner), "a block longer than max_frames is rendered completely");
+    log.check (peak (runner.left, 0, onAt) <= kSilence, "silent before a note placed beyond max_frames");
+    log.check (rms (runner.left, onAt, frames) > kAudibleRms, "note placed beyond max_frames sounds");
+
+    render (runner, samplesFor (0.05, runner.sampleRate), sizer, { clapNote (0, false, kMiddleC) });
+    runner.plugin->reset (runner.plugin);
+}
+
+double otherRate (double rate)
+{
+    return rate == 44100.0 ? 48000.0 : 44100.0;
+}
+} // namespace
+
+//==============================================================================
+bool CheckLog::check (bool condition, const std::string& what)
+{
+    std::printf ("%s %s\n", condition ? "  ok  " : "  FAIL", what.c_str());
+
+    if (! condition)
+        ++failed;
+
+    return condition;
+}
+
+void CheckLog::note (const std::string& text)
+{
+    std::printf ("%s\n", text.c_str());
+}
+
+void runIdentityChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
+{
+    const auto count = factory->get_plugin_count (factory);
+    log.check (count == 1, "the factory offers one plug-in");
+
+    if (count < 1)
+        return;
+
+    const auto* d = factory->get_plugin_descriptor (factory, 0);
+
+    if (! log.check (d != nullptr && d->id != nullptr && d->name != nullptr, "descriptor with id and name"))
+        return;
+
+    std::string features;
+
+    for (auto** f = d->features; f != nullptr && *f != nullptr; ++f)
+        features += std::string (features.empty() ? "" : ", ") + *f;
+
+    std::printf ("  id \"%s\"  name \"%s\"  vendor \"%s\"  version \"%s\"  features [%s]\n", d->id, d->name,
+                 d->vendor != nullptr ? d->vendor : "", d->version != nullptr ? d->version : "", features.c_str());
+
+    auto expect = [&log] (const char* actual, const std::string& expected, const std::string& what)
+    {
+        if (! expected.empty())
+            log.check (actual != nullptr && expected == actual, what + " is \"" + expected + "\"");
+    };
+
+    log.check (clap_version_is_compatible (d->clap_version), "descriptor CLAP version is compatible");
+    expect (d->id, options.expectId, "id");
+    expect (d->name, options.expectName, "name");
+    expect (d->vendor, options.expectVendor, "vendor");
+    expect (d->version, options.expectVersion, "version");
+
+    if (! options.expectFeature.empty())
+        log.check (features.find (options.expectFeature) != std::string::npos, "features include " + options.expectFeature);
+    log.check (factory->get_plugin_descriptor (factory, count) == nullptr, "no descriptor past the count");
+
+    HostContext host;
+    log.check (factory->create_plugin (factory, host.clapHost(), "no.such.plugin") == nullptr,
+               "create_plugin refuses an unknown id");
+}
+
+void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
+{
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+
+    if (descriptor == nullptr)
+        return;
+
+    PluginRunner runner;
+    std::string error;
+
+    if (! log.check (runner.create (factory, descriptor->id, error), "plug-in created and initialised " + error))
+        return;
+
+    log.check (runner.params != nullptr, "params extension offered");
+    checkPorts (runner, log);
+
+    if (runner.params == nullptr)
+        return;
+
+    checkParameters (runner, log);
+
+    BlockSizer sizer (options.blockSize, options.seed);
+    log.note ("activating at " + fmt (options.sampleRate) + " Hz, max " + std::to_string (sizer.maxFrames()) + " frames"
+              + (options.blockSize == 0 ? " (random block sizes)" : ""));
+
+    if (! log.check (runner.activate (options.sampleRate, sizer.maxFrames()), "activate"))
+        return;
+
+    log.check (runner.startProcessing(), "start_processing");
+
+    runner.clearRecording();
+    render (runner, samplesFor (0.1, options.sampleRate), sizer, {});
+    const auto idlePeak = std::max (peak (runner.left, 0, runner.left.size()), peak (runner.right, 0, runner.right.size()));
+    log.check (allFiniteAndWritten (runner) && idlePeak <= kSilence,
+               "silent and finite without notes (peak " + fmt (idlePeak) + ")");
+
+    checkNote (runner, sizer, false, kMiddleC, log);
+    checkNote (runner, sizer, true, kMiddleC + 4, log);
+    checkParameterEvents (runner, sizer, log);
+    checkNoAllocations (runner, sizer, log);
+    checkReset (runner, sizer, log);
+    checkTransportFuzz (runner, sizer, options.seed, log);
+    checkLongBlock (runner, sizer, log);
+
+    // re-activation at another rate
+    runner.stopProcessing();
+    runner.deactivate();
+    log.check (runner.activate (otherRate (options.sampleRate), sizer.maxFrames()), "re-activate at another rate");
+    runner.startProcessing();
+    // the release of the last note may still sound across the re-activation: let it end first
+    runner.clearRecording();
+    render (runner, samplesFor (kTailSeconds, runner.sampleRate), sizer, {});
+    checkNote (runner, sizer, false, kMiddleC + 7, log);
+
+    // a second instance in the same process, at its own rate, interleaved with the first
+    PluginRunner second;
+
+    if (log.check (second.create (factory, descriptor->id, error), "second instance created " + error))
+    {
+        BlockSizer secondSizer (options.blockSize, options.seed + 1);
+        log.check (second.activate (options.sampleRate, secondSizer.maxFrames()), "second instance activates");
+        second.startProcessing();
+
+        const auto infos = parameterInfos (runner);
+        const auto firstValueBefore = infos.empty() ? 0.0 : getValue (runner, infos.front().id);
+        // a small step, so that the second instance still sounds like an instrument
+        const auto step = 0.02 * (infos.empty() ? 1.0 : infos.front().max_value - infos.front().min_value);
+        const auto secondValue = infos.empty() ? 0.0
+                               : firstValueBefore + step <= infos.front().max_value ? firstValueBefore + step
+                                                                                  : firstValueBefore - step;
+
+        if (! infos.empty())
+            flushValues (second, { { infos.front().id, secondValue } });
+
+        // both start with a short run without notes, as hosts do
+        render (second, samplesFor (0.05, second.sampleRate), secondSizer, {});
+        runner.clearRecording();
+        second.clearRecording();
+        const auto blocks = 40;
+
+        for (int i = 0; i < blocks; ++i)
+        {
+            std::vector<ScheduledEvent> firstEvents, secondEvents;
+
+            if (i == 0)
+            {
+                firstEvents.push_back (clapNote (0, true, kMiddleC));
+                secondEvents.push_back (midiEvent (0, 0x90, kMiddleC + 12, 100));
+            }
+
+            render (runner, std::max<uint64_t> (1, samplesFor (0.01, runner.sampleRate)), sizer, firstEvents);
+            render (second, std::max<uint64_t> (1, samplesFor (0.01, second.sampleRate)), secondSizer, secondEvents);
+        }
+
+        const auto firstRms = rms (runner.left, runner.left.size() / 2, runner.left.size());
+        const auto secondRms = rms (second.left, second.left.size() / 2, second.left.size());
+        log.check (firstRms > kAudibleRms && secondRms > kAudibleRms,
+                   "two instances play at the same time (RMS " + fmt (firstRms) + " and " + fmt (secondRms) + ")");
+        log.check (allFiniteAndWritten (runner) && allFiniteAndWritten (second), "two instances: output finite");
+
+        if (! infos.empty())
+            log.check (std::abs (getValue (second, infos.front().id) - secondValue) < 1.0e-5
+                           && std::abs (getValue (runner, infos.front().id) - firstValueBefore) < 1.0e-5,
+                       "a parameter set on one instance leaves the other alone");
+
+        second.destroy();
+    }
+
+    runner.destroy();
+}
+
+void runTransportStopChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
+{
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+
+    if (descriptor == nullptr)
+        return;
+
+    const auto rate = options.sampleRate;
+    const auto window = std::max<uint64_t> (1, samplesFor (kWindowSeconds, rate));
+
+    for (const bool stop : { false, true })
+    {
+        PluginRunner runner;
+        std::string error;
+
+        if (! log.check (runner.create (factory, descriptor->id, error), "plug-in created " + error))
+            return;
+
+        BlockSizer sizer (options.blockSize, options.seed);
+        runner.activate (rate, sizer.maxFrames());
+        runner.startProcessing();
+
+        TransportState transport;
+        runner.clearRecording();
+        render (runner, samplesFor (kHoldSeconds, rate), sizer, { clapNote (0, true, kMiddleC) }, &transport);
+        const auto playing = rms (runner.left, window, runner.left.size());
+
+        transport.playing = ! stop;
+        runner.clearRecording();
+        const auto total = samplesFor (kTailSeconds, rate);
+        render (runner, total, sizer, {}, &transport);
+        const auto end = rms (runner.left, total - window, total);
+
+        log.check (playing > kAudibleRms, "held note audible while the transport plays");
+
+        if (stop)
+            log.check (end < kGoneRms, "a transport stop ends the held note (RMS afterwards " + fmt (end) + ")");
+        else
+            log.check (end > kAudibleRms, "the held note keeps sounding while the transport plays on");
+
+        log.check (allFiniteAndWritten (runner), "output finite around the transport stop");
+    }
+}
+
+void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
+{
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+
+    if (descriptor == nullptr)
+        return;
+
+    PluginRunner runner;
+    std::string error;
+
+    if (! log.check (runner.create (factory, descriptor->id, error), "plug-in created " + error))
+        return;
+
+    if (! log.check (runner.params != nullptr, "params extension offered"))
+        return;
+
+    BlockSizer sizer (options.blockSize, options.seed);
+    log.check (runner.activate (options.sampleRate, sizer.maxFrames()), "activate");
+    runner.startProcessing();
+    render (runner, samplesFor (0.05, options.sampleRate), sizer, { clapNote (0, true, kMiddleC) });
+    checkFlushAndState (runner, sizer, options.seed, log);
+    runner.destroy();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ClapModule.h"
+
+#include <cstdint>
+#include <string>
+
+/** What the command line asked for. */
+struct HostOptions
+{
+    std::string pluginPath;
+    std::string expectId, expectName, expectVendor, expectVersion, expectFeature;
+    double sampleRate = 48000.0;
+    uint32_t blockSize = 512; // 0: random sizes from 1 to kRandomMaxBlock
+    uint32_t seed = 1;
+    double guiSeconds = 2.0;
+    std::string screenshot;
+};
+
+/** Counts failed checks and prints each one. */
+class CheckLog
+{
+public:
+    bool check (bool condition, const std::string& what);
+    void note (const std::string& text);
+    int failures() const { return failed; }
+
+private:
+    int failed = 0;
+};
+
+/** Identity, ports, parameters, notes in both dialects, parameter events, allocations,
+    reset, transport, long blocks, re-activation and two instances. */
+void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
+
+/** params.flush while not processing; state save, load and save again byte-identical, empty
+    and random states, and no parameter edits sent back by a load. */
+void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
+
+/** A held note is stopped when the host transport stops (and keeps sounding while it plays). */
+void runTransportStopChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
+
+/** Identity checks on the factory's descriptor. */
+void runIdentityChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);

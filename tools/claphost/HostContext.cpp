@@ -1,0 +1,161 @@
+#include "HostContext.h"
+
+#include <clap/ext/timer-support.h>
+#include <clap/plugin.h>
+
+#include <cstring>
+
+HostContext::HostContext() : mainThread (std::this_thread::get_id())
+{
+    host.clap_version = CLAP_VERSION;
+    host.host_data = this;
+    host.name = "claphost";
+    host.vendor = "Zapling tests";
+    host.url = "";
+    host.version = "1.0";
+
+    host.get_extension = [] (const clap_host_t* h, const char* id) -> const void*
+    {
+        auto& self = from (h);
+
+        if (id == nullptr)
+            return nullptr;
+
+        if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
+            return &self.threadCheck;
+        if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
+            return &self.timerSupport;
+        if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
+            return &self.params;
+        if (std::strcmp (id, CLAP_EXT_GUI) == 0)
+            return &self.gui;
+        if (std::strcmp (id, CLAP_EXT_STATE) == 0)
+            return &self.state;
+        if (std::strcmp (id, CLAP_EXT_NOTE_PORTS) == 0)
+            return &self.notePorts;
+        if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS) == 0)
+            return &self.audioPorts;
+
+        return nullptr;
+    };
+
+    host.request_restart = [] (const clap_host_t* h) { ++from (h).restartRequests; };
+    host.request_process = [] (const clap_host_t* h) { ++from (h).processRequests; };
+    host.request_callback = [] (const clap_host_t* h) { ++from (h).callbackRequests; };
+
+    threadCheck.is_main_thread = [] (const clap_host_t* h) { return from (h).isMainThread(); };
+    threadCheck.is_audio_thread = [] (const clap_host_t* h)
+    { return std::this_thread::get_id() == from (h).audioThread.load(); };
+
+    timerSupport.register_timer = [] (const clap_host_t* h, uint32_t periodMs, clap_id* timerId)
+    {
+        auto& self = from (h);
+
+        if (! self.isMainThread())
+            ++self.wrongThreadCalls;
+
+        if (timerId == nullptr)
+            return false;
+
+        const std::lock_guard<std::mutex> lock (self.timerLock);
+        const auto period = periodMs == 0 ? 1u : periodMs;
+        *timerId = self.nextTimerId++;
+        self.timers.push_back ({ *timerId, period, std::chrono::steady_clock::now() + std::chrono::milliseconds (period) });
+        return true;
+    };
+
+    timerSupport.unregister_timer = [] (const clap_host_t* h, clap_id timerId)
+    {
+        auto& self = from (h);
+
+        if (! self.isMainThread())
+            ++self.wrongThreadCalls;
+
+        const std::lock_guard<std::mutex> lock (self.timerLock);
+
+        for (auto it = self.timers.begin(); it != self.timers.end(); ++it)
+        {
+            if (it->id == timerId)
+            {
+                self.timers.erase (it);
+                return true;
+            }
+        }
+
+        return false;
+    };
+
+    params.rescan = [] (const clap_host_t* h, clap_param_rescan_flags)
+    {
+        auto& self = from (h);
+
+        if (! self.isMainThread())
+            ++self.wrongThreadCalls;
+
+        ++self.rescans;
+    };
+    params.clear = [] (const clap_host_t*, clap_id, clap_param_clear_flags) {};
+    params.request_flush = [] (const clap_host_t* h)
+    {
+        auto& self = from (h);
+
+        if (std::this_thread::get_id() == self.audioThread.load())
+            ++self.wrongThreadCalls;
+
+        ++self.flushRequests;
+    };
+
+    gui.resize_hints_changed = [] (const clap_host_t*) {};
+    gui.request_resize = [] (const clap_host_t* h, uint32_t width, uint32_t height)
+    {
+        auto& self = from (h);
+        self.requestedWidth = width;
+        self.requestedHeight = height;
+        ++self.resizeRequests;
+        return true;
+    };
+    gui.request_show = [] (const clap_host_t*) { return false; };
+    gui.request_hide = [] (const clap_host_t*) { return false; };
+    gui.closed = [] (const clap_host_t*, bool) {};
+
+    state.mark_dirty = [] (const clap_host_t* h) { ++from (h).dirtyMarks; };
+
+    notePorts.supported_dialects = [] (const clap_host_t*) -> uint32_t
+    { return CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI; };
+    notePorts.rescan = [] (const clap_host_t*, uint32_t) {};
+
+    audioPorts.is_rescan_flag_supported = [] (const clap_host_t*, uint32_t) { return false; };
+    audioPorts.rescan = [] (const clap_host_t*, uint32_t) {};
+}
+
+void HostContext::runDueTimers (const clap_plugin* plugin, const clap_plugin_timer_support* timerExtension)
+{
+    if (timerExtension == nullptr || timerExtension->on_timer == nullptr)
+        return;
+
+    std::vector<clap_id> due;
+
+    {
+        const std::lock_guard<std::mutex> lock (timerLock);
+        const auto now = std::chrono::steady_clock::now();
+
+        for (auto& t : timers)
+        {
+            if (t.due <= now)
+            {
+                due.push_back (t.id);
+                t.due = now + std::chrono::milliseconds (t.periodMs);
+            }
+        }
+    }
+
+    // called without the lock: the plug-in may (un)register timers from inside on_timer
+    for (auto id : due)
+        timerExtension->on_timer (plugin, id);
+}
+
+size_t HostContext::timerCount() const
+{
+    const std::lock_guard<std::mutex> lock (timerLock);
+    return timers.size();
+}
