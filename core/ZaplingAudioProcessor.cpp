@@ -140,8 +140,9 @@ void ZaplingAudioProcessor::forEachVoiceLastToFirst (Function&& f)
 {
     if (synth == nullptr)
         return;
+    // Every voice is an OscillatorVoice2 (the constructor adds no other kind).
     for (int i = synth->getNumVoices(); --i >= 0;)
-        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i)))
+        if (auto* voice = static_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoiceUnlocked (i)))
             f (*voice);
 }
 

@@ -166,15 +166,10 @@ void BiquadFilter::takeOverRequests() noexcept
     }
 }
 
-// Audio thread: no allocation, no lock; coefficients are recomputed only while a ramp runs or
-// after a change was handed in.
-void BiquadFilter::advanceRamps() noexcept
+// Audio thread: no allocation, no lock; coefficients are recomputed only while a ramp runs (and,
+// in takeOverRequests, after a change was handed in).
+void BiquadFilter::advanceRunningRamps() noexcept
 {
-    takeOverRequests();
-
-    if (! isRamping())
-        return;
-
     normalisedFrequency = cutoffRamp.advance();
     qValue = qRamp.advance();
     gain = gainRamp.advance();
@@ -318,6 +313,8 @@ void BiquadFilter::updateCoefficients() noexcept
             return;
     }
 
+    c.c1 = c.b1 - c.a1 * c.b0;
+    c.c2 = c.b2 - c.a2 * c.b0;
     for (auto& lane : coefficients)
         lane = c;
 }

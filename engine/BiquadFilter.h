@@ -11,8 +11,8 @@
 // Threads: setType, setCutoff, setQSetting and setGainTarget may be called from any thread
 // (parameter changes arrive on the host's thread, the message thread or the audio thread)
 // while the audio thread renders. They only store the new value in a relaxed atomic; the
-// audio thread picks it up in its next advanceRamps, which starts the ramp (or changes the
-// type) there. prepare, reset and the direct setters in the last group belong to the thread
+// audio thread picks it up in its next advanceRamps (or takeOverRequests), which starts the ramp
+// (or changes the type) there. prepare, reset and the direct setters in the last group belong to the thread
 // that owns the filter while it is not rendering (or to the audio thread itself).
 class BiquadFilter
 {
@@ -87,22 +87,63 @@ public:
     // Audio thread, once per sample before processSample: takes over targets and type handed
     // in by the setters, advances the running ramps and recomputes the coefficients when
     // something moved. Cheap when nothing changed. Allocates nothing, takes no lock.
-    void advanceRamps() noexcept;
+    // (takeOverRequests followed by stepRamps.)
+    void advanceRamps() noexcept
+    {
+        takeOverRequests();
+        stepRamps();
+    }
+    // Audio thread: starts ramps towards whatever the setters handed in since the last call (the
+    // same targets again change nothing) and takes over the type. A caller that runs many samples
+    // calls it once before them and again after each of its own setter calls, and stepRamps per
+    // sample.
+    void takeOverRequests() noexcept;
+    // Audio thread, once per sample: advances the running ramps and recomputes the coefficients;
+    // nothing when no ramp runs.
+    void stepRamps() noexcept
+    {
+        if (isRamping())
+            advanceRunningRamps();
+    }
     // Audio thread: true while any of the three ramps runs.
     bool isRamping() const noexcept
     {
         return cutoffRamp.isRunning() || qRamp.isRunning() || gainRamp.isRunning();
     }
-    // Audio thread: one sample of one lane (0 or 1), transposed direct form II.
-    double processSample (double x, int lane = 0) noexcept
+    struct Coefficients
     {
-        auto& s = state[lane];
-        const auto& c = coefficients[lane];
-        const double y = c.b0 * x + s.s1;
-        s.s1 = c.b1 * x + s.s2 - c.a1 * y;
-        s.s2 = c.b2 * x - c.a2 * y;
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        // b1 - a1 b0 and b2 - a2 b0, kept with the five for `process`.
+        double c1 = 0.0, c2 = 0.0;
+    };
+    // The memory of one lane.
+    struct LaneState
+    {
+        double s1 = 0.0, s2 = 0.0;
+    };
+
+    // One sample of the recursion, transposed direct form II: y = b0 x + s1, s1 = b1 x + s2 - a1 y,
+    // s2 = b2 x - a2 y. The new memory is formed from the old s1 rather than from y (b1 x - a1 y is
+    // c1 x - a1 s1, b2 x - a2 y is c2 x - a2 s1), which is the same recursion up to rounding but
+    // leaves a multiplication and a subtraction between one sample's s1 and the next instead of
+    // three operations: the voices' loops run at the speed of this chain.
+    [[gnu::always_inline]] static double process (const Coefficients& c, LaneState& s, double x) noexcept
+    {
+        const double s1 = s.s1;
+        const double y = c.b0 * x + s1;
+        s.s1 = c.c1 * x + s.s2 - c.a1 * s1;
+        s.s2 = c.c2 * x - c.a2 * s1;
         return y;
     }
+
+    // Audio thread: one sample of one lane (0 or 1).
+    double processSample (double x, int lane = 0) noexcept { return process (coefficients[lane], state[lane], x); }
+
+    // Audio thread: a caller that runs the recursion itself over a stretch of samples (with
+    // `process`, on copies of the coefficients and the memory) reads the memory of a lane before and
+    // writes it back after.
+    const LaneState& getLaneState (int lane = 0) const noexcept { return state[lane]; }
+    void setLaneState (const LaneState& s, int lane = 0) noexcept { state[lane] = s; }
 
     // Recomputes the coefficients from type, normalised frequency, Q and gain (clamping and
     // storing back the first two). Thread of the caller; the audio thread while rendering.
@@ -137,20 +178,11 @@ public:
     const Ramp& getQRamp() const noexcept { return qRamp; }
     const Ramp& getGainRamp() const noexcept { return gainRamp; }
 
-    struct Coefficients
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
     const Coefficients& getCoefficients (int lane = 0) const noexcept { return coefficients[lane]; }
 
 private:
-    struct LaneState
-    {
-        double s1 = 0.0, s2 = 0.0;
-    };
-
     void setPassThrough() noexcept;
-    void takeOverRequests() noexcept;
+    void advanceRunningRamps() noexcept;
 
     // Audio-thread state (or owner thread while not rendering).
     int type = lowPass;

@@ -35,21 +35,6 @@ float EnvelopeGenerator::computeCoefficient (float samples, float ratio) noexcep
     return std::exp (-std::log ((1.0f + ratio) / ratio) / samples);
 }
 
-float EnvelopeGenerator::attackBaseFor (float coefficient, float ratio) noexcept
-{
-    return (1.0f + ratio) * (1.0f - coefficient);
-}
-
-float EnvelopeGenerator::decayBaseFor (float coefficient, float ratio, float sustain) noexcept
-{
-    return (sustain - ratio) * (1.0f - coefficient);
-}
-
-float EnvelopeGenerator::releaseBaseFor (float coefficient, float ratio) noexcept
-{
-    return -ratio * (1.0f - coefficient);
-}
-
 float EnvelopeGenerator::getAttackBase() const noexcept
 {
     return attackBaseFor (attackCoefficient.load (relaxed), attackRatio.load (relaxed));
@@ -109,57 +94,4 @@ void EnvelopeGenerator::release() noexcept
 {
     if (stage != Stage::idle)
         stage = Stage::release;
-}
-
-// Audio thread: no allocation, no lock; relaxed loads only.
-float EnvelopeGenerator::step() noexcept
-{
-    attackJustCompleted = false;
-
-    switch (stage)
-    {
-        case Stage::idle:
-        case Stage::sustain:
-            break;
-
-        case Stage::attack:
-        {
-            const float c = attackCoefficient.load (relaxed);
-            level = level * c + attackBaseFor (c, attackRatio.load (relaxed));
-            if (level >= 1.0f)
-            {
-                level = 1.0f;
-                stage = Stage::decay;
-                attackJustCompleted = true;
-            }
-            break;
-        }
-
-        case Stage::decay:
-        {
-            const float c = decayCoefficient.load (relaxed);
-            const float sustain = sustainLevel.load (relaxed);
-            level = level * c + decayBaseFor (c, decayReleaseRatio.load (relaxed), sustain);
-            if (level <= sustain)
-            {
-                level = sustain;
-                stage = Stage::sustain;
-            }
-            break;
-        }
-
-        case Stage::release:
-        {
-            const float c = releaseCoefficient.load (relaxed);
-            level = level * c + releaseBaseFor (c, decayReleaseRatio.load (relaxed));
-            if (level <= 0.0f)
-            {
-                level = 0.0f;
-                stage = Stage::idle;
-            }
-            break;
-        }
-    }
-
-    return level;
 }

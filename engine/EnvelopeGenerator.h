@@ -66,8 +66,8 @@ public:
         attackJustCompleted = false;
     }
     // Audio thread, once per sample: advances one sample and returns the new level.
-    // Allocates nothing, takes no lock.
-    float step() noexcept;
+    // Allocates nothing, takes no lock. Inline: the voices run it in their sample loops.
+    inline float step() noexcept;
 
     // True when the last step finished the attack (level 1, stage now decay).
     bool hasAttackJustCompleted() const noexcept { return attackJustCompleted; }
@@ -91,9 +91,12 @@ public:
     float getReleaseBase() const noexcept;
 
 private:
-    static float attackBaseFor (float coefficient, float ratio) noexcept;
-    static float decayBaseFor (float coefficient, float ratio, float sustain) noexcept;
-    static float releaseBaseFor (float coefficient, float ratio) noexcept;
+    static float attackBaseFor (float coefficient, float ratio) noexcept { return (1.0f + ratio) * (1.0f - coefficient); }
+    static float decayBaseFor (float coefficient, float ratio, float sustain) noexcept
+    {
+        return (sustain - ratio) * (1.0f - coefficient);
+    }
+    static float releaseBaseFor (float coefficient, float ratio) noexcept { return -ratio * (1.0f - coefficient); }
 
     // Audio thread only.
     Stage stage = Stage::idle;
@@ -114,3 +117,57 @@ private:
 
     static_assert (std::atomic<float>::is_always_lock_free, "envelope settings must be lock-free");
 };
+
+// Audio thread: no allocation, no lock; relaxed loads only.
+float EnvelopeGenerator::step() noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    attackJustCompleted = false;
+
+    switch (stage)
+    {
+        case Stage::idle:
+        case Stage::sustain:
+            break;
+
+        case Stage::attack:
+        {
+            const float c = attackCoefficient.load (relaxed);
+            level = level * c + attackBaseFor (c, attackRatio.load (relaxed));
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = Stage::decay;
+                attackJustCompleted = true;
+            }
+            break;
+        }
+
+        case Stage::decay:
+        {
+            const float c = decayCoefficient.load (relaxed);
+            const float sustain = sustainLevel.load (relaxed);
+            level = level * c + decayBaseFor (c, decayReleaseRatio.load (relaxed), sustain);
+            if (level <= sustain)
+            {
+                level = sustain;
+                stage = Stage::sustain;
+            }
+            break;
+        }
+
+        case Stage::release:
+        {
+            const float c = releaseCoefficient.load (relaxed);
+            level = level * c + releaseBaseFor (c, decayReleaseRatio.load (relaxed));
+            if (level <= 0.0f)
+            {
+                level = 0.0f;
+                stage = Stage::idle;
+            }
+            break;
+        }
+    }
+
+    return level;
+}

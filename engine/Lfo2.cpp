@@ -15,27 +15,7 @@ constexpr float kGeneratorLength = static_cast<float> (Lfo2::kGeneratorPoints);
 constexpr int kGeneratorHalf = Lfo2::kGeneratorPoints / 2;                     // split of the square and random tables
 constexpr double kTempoPerBarRate = 240.0; // 60 s x 4 beats: a tempo in beats per minute / 240 = bars per second
 
-// Brings a phase into 0 to below `length`. In normal play the phase passes the end by less than
-// one increment, and one subtraction does; the modulo catches increments of a table length or
-// more (a frequency above the sample rate), a negative increment, and a NaN or infinite phase, so
-// that an index read from the result can never leave the table.
-inline float wrapPhase (float phase, float length) noexcept
-{
-    if (phase >= length)
-    {
-        phase -= length;
-        if (phase >= length)
-            phase = std::fmod (phase, length);
-    }
-    else if (phase < 0.0f)
-    {
-        phase = std::fmod (phase, length) + length;
-    }
-
-    if (! (phase >= 0.0f && phase < length)) // NaN, infinity, or a rounding up to the length
-        phase = 0.0f;
-    return phase;
-}
+using Cursor = Lfo2::Cursor;
 
 inline int indexOf (float wrappedPhase, int points) noexcept
 {
@@ -146,51 +126,102 @@ void Lfo2::setSyncedFrequency (double tempo, double factor) noexcept
     setFrequency (static_cast<float> (tempo / kTempoPerBarRate * factor));
 }
 
+// The three sample calls run one step of a cursor, so that they and the voice's render loop share
+// one algorithm.
 float Lfo2::getNextTableSample (int tableNumber) noexcept
 {
-    const float* table = tables.getTable (tableNumber);
-    if (table == nullptr)
-        return lastSample;
-
-    const float p = wrapPhase (tablePhase, kPointsPerCycle);
-    lastIndex = indexOf (p, kTablePoints);
-    tablePhase = p + tableIncrement.load (std::memory_order_relaxed);
-    lastSample = table[lastIndex];
-    return lastSample;
+    auto cursor = beginTableCursor (tableNumber);
+    const float x = cursor.next();
+    endCursor (cursor);
+    return x;
 }
 
 float Lfo2::getNextLongTableSample (int type, float loopLength) noexcept
 {
-    const float* table = tables.getLongTable (type);
-    if (table == nullptr)
-        return lastSample;
-
-    if (loopLength != longLength)
-        longLength = loopLength;
-
-    // A loop never reaches past the table it plays: a loop length above the table's length, or
-    // not above 0, plays the whole table.
-    const int points = WaveTables::getLongTableLength (type);
-    const float tableLength = static_cast<float> (points);
-    const float loop = (longLength > 0.0f && longLength <= tableLength) ? longLength : tableLength;
-
-    const float p = wrapPhase (longPhase, loop);
-    lastIndex = indexOf (p, points);
-    longPhase = p + tableIncrement.load (std::memory_order_relaxed);
-    lastSample = table[lastIndex] * WaveNumbering::kLongTableGains[static_cast<size_t> (type)];
-    return lastSample;
+    auto cursor = beginLongTableCursor (type, loopLength);
+    const float x = cursor.next();
+    endCursor (cursor);
+    return x;
 }
 
 float Lfo2::getNextCustomSample (int wave) noexcept
 {
-    if (wave < 0 || wave >= kCustomWaveCount)
-        return lastSample;
+    auto cursor = beginCustomCursor (wave);
+    const float x = cursor.next();
+    endCursor (cursor);
+    return x;
+}
 
-    const float p = wrapPhase (customPhase, kCustomPoints);
-    lastIndex = indexOf (p, kCustomSteps);
-    customPhase = p + customIncrement.load (std::memory_order_relaxed);
-    lastSample = customWaves[wave][lastIndex].load (std::memory_order_relaxed);
-    return lastSample;
+Cursor Lfo2::beginTableCursor (int tableNumber) const noexcept
+{
+    Cursor c;
+    c.lastIndex = lastIndex;
+    c.lastSample = lastSample;
+    c.points = tables.getTable (tableNumber);
+    c.kind = c.points != nullptr ? Cursor::Kind::table : Cursor::Kind::hold;
+    c.phase = tablePhase;
+    c.length = kPointsPerCycle;
+    c.highestIndex = kTablePoints - 1;
+    refreshIncrement (c);
+    return c;
+}
+
+Cursor Lfo2::beginLongTableCursor (int type, float loopLength) noexcept
+{
+    Cursor c;
+    c.lastIndex = lastIndex;
+    c.lastSample = lastSample;
+    c.points = tables.getLongTable (type);
+    if (c.points == nullptr)
+    {
+        c.kind = Cursor::Kind::hold;
+        return c;
+    }
+
+    longLength = loopLength;
+    // As in getNextLongTableSample: a loop never reaches past the table it plays.
+    const int points = WaveTables::getLongTableLength (type);
+    const float tableLength = static_cast<float> (points);
+    c.kind = Cursor::Kind::longTable;
+    c.phase = longPhase;
+    c.length = (longLength > 0.0f && longLength <= tableLength) ? longLength : tableLength;
+    c.highestIndex = points - 1;
+    c.gain = WaveNumbering::kLongTableGains[static_cast<size_t> (type)];
+    refreshIncrement (c);
+    return c;
+}
+
+Cursor Lfo2::beginCustomCursor (int wave) const noexcept
+{
+    Cursor c;
+    c.lastIndex = lastIndex;
+    c.lastSample = lastSample;
+    if (wave < 0 || wave >= kCustomWaveCount)
+    {
+        c.kind = Cursor::Kind::hold;
+        return c;
+    }
+    c.kind = Cursor::Kind::custom;
+    c.customPoints = customWaves[wave];
+    c.phase = customPhase;
+    c.length = kCustomPoints;
+    c.highestIndex = kCustomSteps - 1;
+    refreshIncrement (c);
+    return c;
+}
+
+void Lfo2::endCursor (const Cursor& c) noexcept
+{
+    switch (c.kind)
+    {
+        case Cursor::Kind::table: tablePhase = c.phase; break;
+        case Cursor::Kind::longTable: longPhase = c.phase; break;
+        case Cursor::Kind::custom: customPhase = c.phase; break;
+        case Cursor::Kind::hold:
+        case Cursor::Kind::silence: return;
+    }
+    lastIndex = c.lastIndex;
+    lastSample = c.lastSample;
 }
 
 void Lfo2::resetPhase() noexcept

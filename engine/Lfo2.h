@@ -2,8 +2,10 @@
 
 #include "engine/WaveNumbering.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace VantrelOrbel
@@ -60,6 +62,92 @@ public:
 
     // Sets the table phase and the long phase to 0; the custom phase is kept.
     void resetPhase() noexcept;
+
+    // A stretch of samples of one wave for a caller's sample loop (the voice's render): the phase
+    // and the increment live in the cursor, a local of the caller, instead of in the oscillator.
+    // begin...Cursor copies them out; Cursor::next gives exactly what getNextTableSample,
+    // getNextLongTableSample or getNextCustomSample would; endCursor writes the phase, the last
+    // index and the last sample back. After a frequency change, refreshIncrement. Audio thread;
+    // nothing else plays the oscillator between begin and end.
+    struct Cursor
+    {
+        enum class Kind
+        {
+            table,     // a 600-point table
+            longTable, // a long table, times its gain
+            custom,    // a custom wave
+            hold,      // a number outside the list: the last sample again, the phase stands
+            silence    // 0, the oscillator untouched (no begin call makes it; the voice's wave > 25)
+        };
+
+        Kind kind = Kind::silence;
+        const float* points = nullptr;                // table and long table
+        const std::atomic<float>* customPoints = nullptr; // custom wave
+        float phase = 0.0f;
+        float increment = 0.0f;
+        float length = 0.0f; // where the phase wraps
+        int highestIndex = 0;
+        float gain = 1.0f;   // long tables
+        int lastIndex = 0;
+        float lastSample = 0.0f;
+
+        [[gnu::always_inline]] float next() noexcept
+        {
+            switch (kind)
+            {
+                case Kind::table:
+                case Kind::longTable:
+                case Kind::custom:
+                {
+                    const float p = wrapPhase (phase, length);
+                    lastIndex = std::min (static_cast<int> (p), highestIndex);
+                    phase = p + increment;
+                    if (kind == Kind::table)
+                        lastSample = points[lastIndex];
+                    else if (kind == Kind::longTable)
+                        lastSample = points[lastIndex] * gain;
+                    else
+                        lastSample = customPoints[lastIndex].load (std::memory_order_relaxed);
+                    return lastSample;
+                }
+                case Kind::hold: return lastSample;
+                case Kind::silence: break;
+            }
+            return 0.0f;
+        }
+    };
+
+    Cursor beginTableCursor (int tableNumber) const noexcept;
+    Cursor beginLongTableCursor (int type, float loopLength) noexcept;
+    Cursor beginCustomCursor (int wave) const noexcept;
+    // The increment for the cursor's kind as the oscillator holds it now.
+    [[gnu::always_inline]] void refreshIncrement (Cursor& cursor) const noexcept
+    {
+        cursor.increment = (cursor.kind == Cursor::Kind::custom ? customIncrement : tableIncrement).load (std::memory_order_relaxed);
+    }
+    void endCursor (const Cursor& cursor) noexcept;
+
+    // Brings a phase into 0 to below `length`. In normal play the phase passes the end by less than
+    // one increment, and one subtraction does; the modulo catches increments of a table length or
+    // more (a frequency above the sample rate), a negative increment, and a NaN or infinite phase,
+    // so that an index read from the result can never leave the table.
+    static float wrapPhase (float phase, float length) noexcept
+    {
+        if (phase >= length)
+        {
+            phase -= length;
+            if (phase >= length)
+                phase = std::fmod (phase, length);
+        }
+        else if (phase < 0.0f)
+        {
+            phase = std::fmod (phase, length) + length;
+        }
+
+        if (! (phase >= 0.0f && phase < length)) // NaN, infinity, or a rounding up to the length
+            phase = 0.0f;
+        return phase;
+    }
 
     // Eight 32-step waves, values -0.75 to +0.75 as drawn in the waveform editor, all 0 at first.
     // Written directly by the window and the state reader (message thread), read by

@@ -102,6 +102,7 @@ OscillatorVoice2::OscillatorVoice2()
     fill (waveform, 0);
     fill (baseWaveform, 0);
 
+    lastPitch.fill (std::numeric_limits<float>::quiet_NaN()); // nothing computed yet
     fill (pitchSteps, 0);
     fill (cutoffSteps, kInitialCutoffStepHz);
     fill (resonanceSteps, 0.0f);
@@ -226,91 +227,237 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
     const int channels = outputBuffer.getNumChannels();
     if (channels < 1)
         return;
+
+    // A voice without a note leaves at its first sample: its envelope is idle at level 0.
+    if (numSamples > 0 && ampEnvelope.getStage() == EnvelopeGenerator::Stage::idle)
+    {
+        ampLevel = ampEnvelope.step();
+        clearCurrentNote();
+        tailOffPending = false;
+        return;
+    }
+
     float* left = outputBuffer.getWritePointer (0);
     float* right = channels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
     const float* modulation = modulationBuffer.getNumChannels() > 0 ? modulationBuffer.getReadPointer (0) : nullptr;
     const int modulationLength = modulation != nullptr ? modulationBuffer.getNumSamples() : 0;
 
-    for (int i = startSample; i < startSample + numSamples; ++i)
+    // Settings read once for the whole call (see the class comment).
+    const int destination = lfoDestination.load (relaxed);
+    const bool lfoOn = lfoAmount.load (relaxed) != 0.0f;
+    const bool lfoToPitch = destination == 0 && lfoOn;
+    const float envelopeAmount = pitchEnvelopeAmount.load (relaxed);
+    const bool lfoCutoffAddsLane = cutoffLaneOn.load (relaxed) || ! lfoOn;
+    const float knobPosition = cutoffPosition.load (relaxed);
+    const int length = stepLength.load (relaxed);
+    const float mainGain = oscillatorGain[kMainOscillator].load (relaxed);
+    const float subGain = oscillatorGain[kSubOscillator].load (relaxed);
+    const int subWave = waveform[kSubOscillator].load (relaxed);
+    // Settings that the lanes of a step may change.
+    float gain = voiceGain.load (relaxed);
+    float glide = glideTime.load (relaxed);
+    PitchInputs mainPitch = readPitchInputs (kMainOscillator);
+    PitchInputs subPitch = readPitchInputs (kSubOscillator);
+
+    // Audio-thread state kept in locals while the samples run, written back on the way out. The
+    // cursors, the filter's memory and the counters are plain locals whose address is never
+    // taken, so that they stay in registers.
+    OscillatorRun main, sub;
+    bool subSharesMain = false;
+    beginRuns (main, sub, subSharesMain, waveform[kMainOscillator].load (relaxed), subWave);
+    Lfo2::Cursor mainCursor = main.cursor;
+    Lfo2::Cursor subCursor = sub.cursor;
+    BiquadFilter::Coefficients coefficients = filter.getCoefficients();
+    BiquadFilter::LaneState memory = filter.getLaneState();
+    bool filterRequest = true; // the first sample takes over what the filter's setters handed in
+    bool filterRamping = filter.isRamping();
+    int counter = stepCounter;
+    float amp = ampLevel;
+    float modulationOffset = modulationPitch;
+    bool dirty = pitchDirty.load (relaxed);
+
+    const int end = startSample + numSamples;
+    int i = startSample;
+    for (; i < end; ++i)
     {
+        // A steady stretch: the amplitude envelope holds its sustain level, no pitch moves, the
+        // filter holds its coefficients, and the step clock does not reach the next step. Its
+        // samples take the short road below; the loop goes on with the sample after it.
+        const int steadyLength = std::min (end - i, length - 1 - counter);
+        if (steadyLength > 0 && ampEnvelope.getStage() == EnvelopeGenerator::Stage::sustain
+            && ampEnvelope.getLevel() > kEndThreshold && ! filterRequest && ! filterRamping && glide <= 0.0f
+            && ! lfoToPitch && envelopeAmount == 0.0f && destination != 2)
+        {
+            const SteadyRun done = renderSteady ({ mainCursor, subCursor, memory }, coefficients, subSharesMain,
+                                                 gain, mainGain, subGain, ampEnvelope.getLevel(),
+                                                 destination == 1 ? modulation : nullptr, modulationLength, left,
+                                                 right, i, i + steadyLength);
+            mainCursor = done.main;
+            subCursor = done.sub;
+            memory = done.memory;
+            amp = ampEnvelope.getLevel();
+            counter += steadyLength;
+            dirty = false;
+            modulationOffset = 0.0f;
+            i += steadyLength - 1;
+            continue;
+        }
+
         // 1. Amplitude envelope.
         const float level = ampEnvelope.step();
         if (ampEnvelope.hasAttackJustCompleted())
         {
-            ampLevel = 1.0f;
+            amp = 1.0f;
         }
         else
         {
-            ampLevel = level;
-            if (ampLevel <= kEndThreshold)
-            {
-                clearCurrentNote();
-                tailOffPending = false;
-                return; // the block-end pitch update waits for the next block
-            }
+            amp = level;
+            if (amp <= kEndThreshold)
+                break; // the voice ends here
         }
 
         // 2. The global LFO's value of this sample.
         const float lfoValue = i < modulationLength ? modulation[i] : 0.0f;
 
         // 3., 4. Step clock and lanes.
-        pitchDirty.store (false, relaxed);
-        advanceStepClock();
+        dirty = false;
+        if (++counter >= length)
+        {
+            const unsigned changed = advanceStep();
+            counter = 0;
+            if ((changed & (kStepPitch | kStepGlide)) != 0)
+            {
+                dirty = true;
+                glide = glideTime.load (relaxed);
+                mainPitch = readPitchInputs (kMainOscillator);
+                subPitch = readPitchInputs (kSubOscillator);
+            }
+            if ((changed & kStepFilter) != 0)
+                filterRequest = true;
+            if ((changed & kStepGain) != 0)
+                gain = voiceGain.load (relaxed);
+            if ((changed & kStepWave) != 0)
+            {
+                main.cursor = mainCursor;
+                sub.cursor = subCursor;
+                endRun (main);
+                endRun (sub);
+                beginRuns (main, sub, subSharesMain, waveform[kMainOscillator].load (relaxed), subWave);
+                mainCursor = main.cursor;
+                subCursor = sub.cursor;
+            }
+        }
 
         // 5. Glide.
-        if (glideTime.load (relaxed) > 0.0f)
+        if (glide > 0.0f)
         {
             glideRamp = glideEnvelope.step();
-            pitchDirty.store (true, relaxed);
+            dirty = true;
         }
 
         // 6. LFO to pitch.
-        const int destination = lfoDestination.load (relaxed);
-        const bool lfoOn = lfoAmount.load (relaxed) != 0.0f;
-        if (destination == 0 && lfoOn)
+        if (lfoToPitch)
         {
-            modulationPitch = lfoValue;
-            pitchDirty.store (true, relaxed);
+            modulationOffset = lfoValue;
+            dirty = true;
         }
         else
         {
-            modulationPitch = 0.0f;
+            modulationOffset = 0.0f;
         }
 
         // 7. Pitch envelope.
-        const float envelopeAmount = pitchEnvelopeAmount.load (relaxed);
         if (envelopeAmount != 0.0f)
         {
-            modulationPitch += envelopeAmount * pitchEnvelope.step();
-            pitchDirty.store (true, relaxed);
+            modulationOffset += envelopeAmount * pitchEnvelope.step();
+            dirty = true;
         }
 
-        // 8. Oscillators.
-        const float gain = voiceGain.load (relaxed);
+        // 8. Oscillators. A new pitch of oscillator 0 also reaches the long-table players, which
+        // follow its frequency.
         float x = 0.0f;
-        for (int k = kMainOscillator; k <= kSubOscillator; ++k)
+        if (dirty)
         {
-            if (pitchDirty.load (relaxed))
-                updateOscillatorPitch (k);
-            const auto idx = static_cast<size_t> (k);
-            x += nextOscillatorSample (k, waveform[idx].load (relaxed)) * gain * oscillatorGain[idx].load (relaxed);
+            applyPitch (kMainOscillator, mainPitch, modulationOffset, glide > 0.0f);
+            if (main.longTable)
+                main.source->setFrequency (oscillators[kMainOscillator].getFrequency());
+            if (main.source != nullptr)
+                main.source->refreshIncrement (mainCursor);
+            if (sub.longTable)
+            {
+                sub.source->setFrequency (oscillators[kMainOscillator].getFrequency());
+                sub.source->refreshIncrement (subCursor);
+            }
         }
+        x += mainCursor.next() * gain * mainGain;
+        if (dirty)
+        {
+            applyPitch (kSubOscillator, subPitch, modulationOffset, glide > 0.0f);
+            if (sub.source != nullptr && ! sub.longTable)
+                sub.source->refreshIncrement (subCursor);
+        }
+        x += (subSharesMain ? mainCursor.next() : subCursor.next()) * gain * subGain;
 
         // 9. LFO to volume or cutoff.
         if (destination == 1)
+        {
             x = x * (1.0f + lfoValue) / 2.0f;
+        }
         else if (destination == 2)
-            applyLfoCutoff (lfoValue);
+        {
+            // The cutoff follows the LFO around the cutoff knob's place on the scale.
+            const float p = (lfoValue + 1.0f) / 2.0f + knobPosition;
+            const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
+            float cutoff = std::exp (exponent);
+            if (lfoCutoffAddsLane)
+            {
+                const int step = std::clamp (currentStep.load (relaxed), 0, kLaneSteps - 1);
+                cutoff += cutoffSteps[static_cast<size_t> (step)].load (relaxed);
+            }
+            filter.setCutoff (static_cast<double> (cutoff));
+            filterRequest = true;
+        }
 
         // 10. Amplitude.
-        x *= ampLevel;
+        x *= amp;
 
-        // 11. Filter.
-        filter.advanceRamps();
-        const auto y = static_cast<float> (filter.processSample (static_cast<double> (x)));
+        // 11. Filter: settings handed in this sample start their ramps, running ramps move.
+        if (filterRequest)
+        {
+            filter.takeOverRequests();
+            coefficients = filter.getCoefficients();
+            filterRamping = filter.isRamping();
+            filterRequest = false;
+        }
+        if (filterRamping)
+        {
+            filter.stepRamps();
+            coefficients = filter.getCoefficients();
+            filterRamping = filter.isRamping();
+        }
+        const auto y = static_cast<float> (BiquadFilter::process (coefficients, memory, static_cast<double> (x)));
         left[i] += y;
         if (right != nullptr)
             right[i] += y;
+    }
+
+    main.cursor = mainCursor;
+    sub.cursor = subCursor;
+    endRun (main);
+    endRun (sub);
+    filter.setLaneState (memory);
+    stepCounter = counter;
+    ampLevel = amp;
+    modulationPitch = modulationOffset;
+    pitchDirty.store (dirty, relaxed);
+
+    if (i < end)
+    {
+        // The envelope ended at sample i: the rest of the block gets nothing from this voice, and
+        // the block-end pitch update waits for the next block.
+        clearCurrentNote();
+        tailOffPending = false;
+        return;
     }
 
     const int pending = pendingPitchUpdate.exchange (kNoPitchUpdate, relaxed);
@@ -331,44 +478,86 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
     }
 }
 
-// Audio thread: one sample of an oscillator for an engine wave number.
-float OscillatorVoice2::nextOscillatorSample (int oscillator, int engineWave)
+// Audio thread: the samples of a steady stretch, the same arithmetic as the full loop of
+// renderNextBlock with everything that does not move there left out. The state comes in and goes
+// out by value, so that it lives in registers while the samples run.
+OscillatorVoice2::SteadyRun OscillatorVoice2::renderSteady (SteadyRun run, BiquadFilter::Coefficients c,
+                                                            bool subSharesMain, float gain, float mainGain, float subGain,
+                                                            float amp, const float* volumeLfo, int lfoLength,
+                                                            float* left, float* right, int from, int to) noexcept
+{
+    Lfo2::Cursor main = run.main;
+    Lfo2::Cursor sub = run.sub;
+    BiquadFilter::LaneState memory = run.memory;
+
+    for (int i = from; i < to; ++i)
+    {
+        float x = 0.0f;
+        x += main.next() * gain * mainGain;
+        x += (subSharesMain ? main.next() : sub.next()) * gain * subGain;
+        if (volumeLfo != nullptr)
+        {
+            const float lfoValue = i < lfoLength ? volumeLfo[i] : 0.0f;
+            x = x * (1.0f + lfoValue) / 2.0f;
+        }
+        x *= amp;
+        const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+        left[i] += y;
+        if (right != nullptr)
+            right[i] += y;
+    }
+    return { main, sub, memory };
+}
+
+// Audio thread: the source and a cursor for one oscillator's engine wave. Waves 10, 11, 15 and 17
+// play on the long-table player of their own, whose frequency follows oscillator 0.
+OscillatorVoice2::OscillatorRun OscillatorVoice2::beginRun (int oscillator, int engineWave)
 {
     const auto& info = WaveNumbering::getWaveInfo (engineWave);
     auto& osc = oscillators[static_cast<size_t> (oscillator)];
+    OscillatorRun run;
     switch (info.source)
     {
-        case WaveNumbering::Source::table: return osc.getNextTableSample (info.slot);
+        case WaveNumbering::Source::table:
+            run.source = &osc;
+            run.cursor = osc.beginTableCursor (info.slot);
+            break;
         case WaveNumbering::Source::longTable:
-            return longTablePlayers[static_cast<size_t> (info.player)].getNextLongTableSample (
-                info.slot, static_cast<float> (info.loopLength));
-        case WaveNumbering::Source::custom: return osc.getNextCustomSample (info.slot);
+            run.source = &longTablePlayers[static_cast<size_t> (info.player)];
+            run.longTable = true;
+            run.source->setFrequency (oscillators[kMainOscillator].getFrequency()); // it follows oscillator 0
+            run.cursor = run.source->beginLongTableCursor (info.slot, static_cast<float> (info.loopLength));
+            break;
+        case WaveNumbering::Source::custom:
+            run.source = &osc;
+            run.cursor = osc.beginCustomCursor (info.slot);
+            break;
         case WaveNumbering::Source::silence: break;
     }
-    return 0.0f;
+    return run;
 }
 
-// Audio thread: the cutoff follows the LFO around the cutoff knob's place on the scale.
-void OscillatorVoice2::applyLfoCutoff (float lfoValue)
+// Audio thread. When both oscillators play the same long table they step one player, the main
+// oscillator first; the sub-oscillator's run then stays empty.
+void OscillatorVoice2::beginRuns (OscillatorRun& main, OscillatorRun& sub, bool& subSharesMain, int mainWave, int subWave)
 {
-    const float p = (lfoValue + 1.0f) / 2.0f + cutoffPosition.load (relaxed);
-    const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
-    float cutoff = std::exp (exponent);
-
-    if (cutoffLaneOn.load (relaxed) || lfoAmount.load (relaxed) == 0.0f)
-    {
-        const int step = std::clamp (currentStep.load (relaxed), 0, kLaneSteps - 1);
-        cutoff += cutoffSteps[static_cast<size_t> (step)].load (relaxed);
-    }
-    filter.setCutoff (static_cast<double> (cutoff));
+    main = beginRun (kMainOscillator, mainWave);
+    const auto& subInfo = WaveNumbering::getWaveInfo (subWave);
+    subSharesMain = main.longTable && subInfo.source == WaveNumbering::Source::longTable
+                    && main.source == &longTablePlayers[static_cast<size_t> (subInfo.player)];
+    sub = subSharesMain ? OscillatorRun {} : beginRun (kSubOscillator, subWave);
 }
 
-// Audio thread, once per rendered sample.
-void OscillatorVoice2::advanceStepClock()
+void OscillatorVoice2::endRun (OscillatorRun& run) noexcept
 {
-    if (++stepCounter < stepLength.load (relaxed))
-        return;
+    if (run.source != nullptr)
+        run.source->endCursor (run.cursor);
+    run = {};
+}
 
+// Audio thread, at each step boundary: the lanes that are on apply the new step.
+unsigned OscillatorVoice2::advanceStep()
+{
     // The step wraps when it reaches or passes the count, so a count lowered during a note, or
     // one outside 1 to 8, never walks past the lanes.
     const int count = std::clamp (stepCount.load (relaxed), 1, kMaxStepCount);
@@ -377,32 +566,57 @@ void OscillatorVoice2::advanceStepClock()
         step = 0;
     currentStep.store (step, relaxed);
     const auto s = static_cast<size_t> (step);
+    unsigned changed = 0;
 
     if (pitchLaneOn.load (relaxed))
     {
         stepPitch.store (pitchSteps[s].load (relaxed), relaxed);
-        pitchDirty.store (true, relaxed);
+        changed |= kStepPitch;
     }
     if (cutoffLaneOn.load (relaxed))
+    {
         filter.setCutoff (static_cast<double> (cutoffSteps[s].load (relaxed)));
+        changed |= kStepFilter;
+    }
     if (resonanceLaneOn.load (relaxed))
+    {
         filter.setQSetting (std::clamp (static_cast<double> (resonanceSteps[s].load (relaxed)), kLowestQ, kHighestQ));
+        changed |= kStepFilter;
+    }
     if (volumeLaneOn.load (relaxed))
+    {
         voiceGain.store (volumeSteps[s].load (relaxed), relaxed);
+        changed |= kStepGain;
+    }
     if (waveLaneOn.load (relaxed))
+    {
         waveform[kMainOscillator].store (waveSteps[s].load (relaxed), relaxed);
+        changed |= kStepWave;
+    }
     if (glideLaneOn.load (relaxed))
     {
         // Glide from the previous step's pitch to this one within the step.
-        const float glide = glideSteps[s].load (relaxed);
-        glideTime.store (glide, relaxed);
+        const float glideValue = glideSteps[s].load (relaxed);
+        glideTime.store (glideValue, relaxed);
         glideStartNote[kMainOscillator].store (static_cast<int> (oscillator0Pitch), relaxed);
-        glideEnvelope.setAttackTime (kGlideSecondsPerUnit * glide * static_cast<float> (currentSampleRate()));
+        glideEnvelope.setAttackTime (kGlideSecondsPerUnit * glideValue * static_cast<float> (currentSampleRate()));
         glideEnvelope.start();
-        pitchDirty.store (true, relaxed);
+        changed |= kStepGlide;
     }
+    return changed;
+}
 
-    stepCounter = 0;
+// The settings behind one oscillator's pitch (any thread may have written them).
+OscillatorVoice2::PitchInputs OscillatorVoice2::readPitchInputs (int oscillator) const noexcept
+{
+    const auto k = static_cast<size_t> (oscillator);
+    PitchInputs in;
+    in.coarse = coarseTune[k].load (relaxed);
+    in.base = static_cast<float> (noteNumber) + in.coarse + fineTune[k].load (relaxed)
+              + static_cast<float> (stepPitch.load (relaxed)) + transpose.load (relaxed);
+    in.glideFrom = glideStartNote[0].load (relaxed);
+    in.bendOffset = pitchBend * static_cast<float> (pitchBend > 0.0f ? bendUpRange.load (relaxed) : bendDownRange.load (relaxed));
+    return in;
 }
 
 // Audio thread: the one pitch formula behind every frequency the oscillators get.
@@ -410,42 +624,54 @@ void OscillatorVoice2::updateOscillatorPitch (int oscillator)
 {
     if (! isTunedOscillator (oscillator))
         return;
-    const auto k = static_cast<size_t> (oscillator);
+    applyPitch (oscillator, readPitchInputs (oscillator), modulationPitch, glideTime.load (relaxed) > 0.0f);
+}
 
-    float c = static_cast<float> (noteNumber) + coarseTune[k].load (relaxed) + fineTune[k].load (relaxed)
-              + static_cast<float> (stepPitch.load (relaxed)) + transpose.load (relaxed);
+void OscillatorVoice2::applyPitch (int oscillator, PitchInputs in, float modulation, bool glideOn)
+{
+    float c = in.base;
     currentPitch = c;
     if (oscillator == kMainOscillator)
         oscillator0Pitch = c;
 
-    const int glideFrom = glideStartNote[0].load (relaxed);
-    if (glideTime.load (relaxed) > 0.0f && glideFrom > 0)
+    if (glideOn && in.glideFrom > 0)
     {
         if (glideRamp > kGlideSnap)
             glideRamp = 1.0f;
         // Each oscillator glides from the start note plus its own coarse tuning. (Comparing the
         // pitch with the bare start note would leave a tuned oscillator that lands on the start
         // note without its glide while the main oscillator glides.)
-        float start = static_cast<float> (glideFrom);
+        float start = static_cast<float> (in.glideFrom);
         if (oscillator != kMainOscillator)
-            start += coarseTune[k].load (relaxed);
+            start += in.coarse;
         if (c != start)
             c = start + (c - start) * glideRamp;
     }
 
-    if (modulationPitch != 0.0f)
-        c += modulationPitch;
+    if (modulation != 0.0f)
+        c += modulation;
     if (pitchBend != 0.0f)
-        c += pitchBend * static_cast<float> (pitchBend > 0.0f ? bendUpRange.load (relaxed) : bendDownRange.load (relaxed));
+        c += in.bendOffset;
 
     currentPitch = c;
-    const double clamped = static_cast<double> (std::clamp (c, kLowestPitch, kHighestPitch));
-    frequency = kReferenceFrequencyHz * std::pow (2.0, (clamped - kReferenceNote) / 12.0);
+    setPitchFrequency (oscillator, c);
+}
 
+// Audio thread: f = 440 x 2^((pitch - 81) / 12) with the pitch held to notes 1 to 127. The
+// long-table players take oscillator 0's frequency when they next play.
+void OscillatorVoice2::setPitchFrequency (int oscillator, float pitch)
+{
+    const auto k = static_cast<size_t> (oscillator);
+    if (pitch == lastPitch[k])
+    {
+        frequency = lastPitchFrequency[k];
+        return;
+    }
+    const double clamped = static_cast<double> (std::clamp (pitch, kLowestPitch, kHighestPitch));
+    frequency = kReferenceFrequencyHz * std::exp2 ((clamped - kReferenceNote) / 12.0);
+    lastPitch[k] = pitch;
+    lastPitchFrequency[k] = frequency;
     oscillators[k].setFrequency (static_cast<float> (frequency));
-    if (oscillator == kMainOscillator)
-        for (auto& player : longTablePlayers)
-            player.setFrequency (static_cast<float> (frequency));
 }
 
 // Audio thread: work that other threads asked for.

@@ -26,6 +26,14 @@ namespace VantrelOrbel
 //   field is a relaxed atomic; what would touch oscillator state (the pitch recomputation that
 //   setWaveform asks for, a lane switch's pitch reset) is handed to the audio
 //   thread, which takes it over at the start of its next render call.
+// - The render reads the settings it needs in every sample once per call (the synthesiser calls
+//   it once per block, and again after each MIDI event): the LFO destination and amount, the
+//   pitch-envelope amount, the voice and oscillator gains, the waves, the glide time, the tuning,
+//   the step length, the cutoff's place and the cutoff lane switch; the filter takes over its
+//   settings at the call's first sample. A change made by another thread while a block renders
+//   is heard from the next block on (the envelopes' settings still from the next sample). Its own
+//   changes (the step lanes) take effect at the sample they are made, as do the settings given
+//   between blocks.
 // - prepare and setUpOscillators belong to the thread that prepares the processor, while no
 //   block is rendered.
 class OscillatorVoice2 : public juce::SynthesiserVoice
@@ -158,7 +166,7 @@ public:
     std::atomic<int> velocityCurve { 0 };   // 0 linear, 1 cubed, 2 square root
     std::atomic<int> bendUpRange { 2 };     // semitones of a full bend up
     std::atomic<int> bendDownRange { 2 };   // semitones of a full bend down
-    std::atomic<bool> pitchDirty { false }; // within a sample: the pitches must be recomputed
+    std::atomic<bool> pitchDirty { false }; // the pitches were to be recomputed in the last sample rendered
     std::atomic<int> pendingPitchUpdate { kNoPitchUpdate }; // applied at the end of the next block
     std::atomic<int> oscillatorCount { 2 };
 
@@ -212,11 +220,52 @@ private:
     static constexpr unsigned kRecomputeMainPitch = 1u << 0;
     static constexpr unsigned kRecomputeSubPitch = 1u << 1;
 
+    // What the pitch formula takes from the settings for one oscillator: note, tuning, step pitch
+    // and transpose summed, the coarse tuning, the glide start note and the bend in semitones.
+    // The render reads it once per call and again after a step that changes it.
+    struct PitchInputs
+    {
+        float base = 0.0f;
+        float coarse = 0.0f;
+        int glideFrom = 0;
+        float bendOffset = 0.0f;
+    };
+
+    // One oscillator's source for a render call: the table oscillator (or long-table player) and
+    // a cursor on its wave.
+    struct OscillatorRun
+    {
+        Lfo2* source = nullptr; // nullptr: silence
+        bool longTable = false;
+        Lfo2::Cursor cursor;
+    };
+
+    // The state a steady stretch of samples carries from one sample to the next.
+    struct SteadyRun
+    {
+        Lfo2::Cursor main, sub;
+        BiquadFilter::LaneState memory;
+    };
+    static SteadyRun renderSteady (SteadyRun run, BiquadFilter::Coefficients c, bool subSharesMain, float gain,
+                                   float mainGain, float subGain, float amp, const float* volumeLfo, int lfoLength,
+                                   float* left, float* right, int from, int to) noexcept;
+
+    // Bits of advanceStep's result: what the lanes of the new step changed.
+    static constexpr unsigned kStepPitch = 1u << 0;
+    static constexpr unsigned kStepFilter = 1u << 1;
+    static constexpr unsigned kStepGain = 1u << 2;
+    static constexpr unsigned kStepWave = 1u << 3;
+    static constexpr unsigned kStepGlide = 1u << 4;
+
     void takeOverHandedWork();
+    PitchInputs readPitchInputs (int oscillator) const noexcept;
     void updateOscillatorPitch (int oscillator);
-    void advanceStepClock();
-    float nextOscillatorSample (int oscillator, int engineWave);
-    void applyLfoCutoff (float lfoValue);
+    void applyPitch (int oscillator, PitchInputs in, float modulation, bool glideOn);
+    void setPitchFrequency (int oscillator, float pitch);
+    unsigned advanceStep();
+    OscillatorRun beginRun (int oscillator, int engineWave);
+    void beginRuns (OscillatorRun& main, OscillatorRun& sub, bool& subSharesMain, int mainWave, int subWave);
+    static void endRun (OscillatorRun& run) noexcept;
     double currentSampleRate() const noexcept { return voiceSampleRate.load (std::memory_order_relaxed); }
     void requestPitchRecomputation (int oscillator);
 
@@ -241,6 +290,10 @@ private:
     float modulationPitch = 0.0f;
     int stepCounter = 0;
     StepTiming stepTimingCache;
+    // The last pitch (semitones, before clamping) given to each oscillator and the frequency it
+    // gave: the same pitch again costs no power of two (audio thread).
+    std::array<float, kTunedOscillators> lastPitch;
+    std::array<double, kTunedOscillators> lastPitchFrequency {};
 
     // Hand-over from other threads.
     std::atomic<unsigned> handOver { 0 };

@@ -39,6 +39,11 @@ public:
     /** Exposed for the processor's render road. */
     using juce::Synthesiser::lock;
 
+    /** Voice i without the synthesiser's lock, or nullptr outside the list. The voices are all
+        added at construction and never removed, so the audio thread may read the list while
+        another thread holds the lock. */
+    juce::SynthesiserVoice* getVoiceUnlocked (int index) const noexcept { return voices[index]; }
+
     /** Set while the synthesiser is being emptied, so that a second request meanwhile does nothing. */
     std::atomic<bool> modeSwitchInProgress { false };
 
