@@ -43,7 +43,9 @@ struct Road
     ~Road() { processor.setPlayHead (nullptr); }
 
     /** Renders one block and keeps the global LFO's values and the left output. */
-    void block (juce::MidiBuffer midi = {})
+    void block (juce::MidiBuffer midi = {}) { process (midi); }
+
+    void process (juce::MidiBuffer& midi)
     {
         juce::AudioBuffer<float> buffer (2, kBlock);
         buffer.clear();
@@ -162,4 +164,46 @@ TEST (BlockRoad, TransportStopEndsSoundingNotesOnceAndLaterNotesKeepSounding)
     for (int v = 0; v < road.processor.synth->getNumVoices(); ++v)
         active += road.processor.synth->getVoice (v)->isVoiceActive() ? 1 : 0;
     EXPECT_EQ (active, 1) << "a note played while the transport stays stopped keeps sounding";
+}
+
+TEST (BlockRoad, AutomatingAParameterChangesTheRender)
+{
+    // Each row renders a chord with one parameter moved from its default; the render must differ
+    // from the default render (Bypass: it must be silent).
+    struct Row { int index; float value; };
+    const Row rows[] = { { Param::Cutoff, 0.2f }, { Param::OscWave, 0.5f }, { Param::MonoPoly, 0.0f },
+                         { Param::LFORate, 0.9f }, { Param::Bypass, 1.0f } };
+
+    const auto render = [] (int index, float value)
+    {
+        Road road;
+        road.set (Param::LFOAmt, 0.6f); // so that the LFO rate is heard (on pitch by default)
+        if (index >= 0)
+            road.set (index, value);
+        road.block();
+        juce::MidiBuffer midi;
+        for (int note : { 57, 60, 64 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        road.process (midi);
+        EXPECT_TRUE (midi.isEmpty()) << "the plug-in sends no MIDI: the buffer is emptied";
+        for (int i = 0; i < 30; ++i)
+            road.block();
+        return road.out;
+    };
+
+    const auto reference = render (-1, 0.0f);
+    for (const auto& row : rows)
+    {
+        const auto changed = render (row.index, row.value);
+        double difference = 0.0, level = 0.0;
+        for (size_t i = 0; i < reference.size(); ++i)
+        {
+            difference += std::abs ((double) reference[i] - changed[i]);
+            level += std::abs ((double) changed[i]);
+        }
+        const auto name = Param::nameForIndex (row.index).toStdString();
+        EXPECT_GT (difference, 1.0) << name;
+        if (row.index == Param::Bypass)
+            EXPECT_EQ (level, 0.0) << "bypass is silence";
+    }
 }
