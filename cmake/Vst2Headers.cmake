@@ -11,6 +11,14 @@ set(ZAPLING_VST2_SDK "${CMAKE_BINARY_DIR}/vst2sdk")
 file(READ "${ZAPLING_FST_DIR}/fst.h" zapling_fst_text)
 string(REPLACE "t_fstSpeakerProperties speakers[];" "t_fstSpeakerProperties speakers[8];"
        zapling_fst_text "${zapling_fst_text}")
+# The pin properties get their reserved tail as well: JUCE's plug-in side writes a short label of
+# nine bytes (with its terminator) into the eight-byte field, which the reserved bytes absorb.
+string(REPLACE "  char shortLabel[8];\n} FST_UNKNOWN(t_fstPinProperties);"
+               "  char shortLabel[8];\n  char future[48];\n} FST_UNKNOWN(t_fstPinProperties);"
+       zapling_fst_text "${zapling_fst_text}")
+if(NOT zapling_fst_text MATCHES "char future\\[48\\];")
+    message(FATAL_ERROR "Could not give the VST2 pin properties their reserved bytes")
+endif()
 file(WRITE "${ZAPLING_VST2_SDK}/pluginterfaces/vst2.x/fst.h" "${zapling_fst_text}")
 foreach(name aeffect.h aeffectx.h)
     file(WRITE "${ZAPLING_VST2_SDK}/pluginterfaces/vst2.x/${name}"
