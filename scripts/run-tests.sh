@@ -17,12 +17,13 @@ echo "== Release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 600 -LE gui
-# Editor, screenshot and clipboard tests need an X server: a virtual one.
-xvfb-run -a -s "-screen 0 1280x800x24" ctest --test-dir build -j4 --output-on-failure --timeout 600 -L gui
+# Editor, screenshot and clipboard tests need an X server: a virtual one, shared by the tests, so
+# they run one at a time (two clipboard tests at once would overwrite each other's clipboard).
+xvfb-run -a -s "-screen 0 1280x800x24" ctest --test-dir build -j1 --output-on-failure --timeout 600 -L gui
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DZAPLING_SANITIZERS=address,undefined \
       -DZAPLING_BUILD_BENCHMARKS=OFF -DZAPLING_BUILD_GENERATORS=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900 -LE gui
-xvfb-run -a -s "-screen 0 1280x800x24" ctest --test-dir build-asan -j4 --output-on-failure --timeout 900 -L gui
+xvfb-run -a -s "-screen 0 1280x800x24" ctest --test-dir build-asan -j1 --output-on-failure --timeout 900 -L gui
