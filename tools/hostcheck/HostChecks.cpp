@@ -12,16 +12,16 @@ namespace
     constexpr int kLargestRandomBlock = 4096;
 }
 
-BlockPlan::BlockPlan (const std::string& spec, std::uint32_t seed) : state (seed)
+BlockPlan::BlockPlan (const std::string& blockSizes, std::uint32_t seed) : state (seed)
 {
-    if (spec == "random")
+    if (blockSizes == "random")
     {
         random = true;
         maxBlock = kLargestRandomBlock;
     }
     else
     {
-        fixed = std::max (1, std::atoi (spec.c_str()));
+        fixed = std::max (1, std::atoi (blockSizes.c_str()));
         maxBlock = fixed;
     }
 }

@@ -12,8 +12,8 @@ namespace hostcheck
 class BlockPlan
 {
 public:
-    /** spec is a number or "random". */
-    BlockPlan (const std::string& spec, std::uint32_t seed = 20261217u);
+    /** blockSizes is a number or "random". */
+    BlockPlan (const std::string& blockSizes, std::uint32_t seed = 20261217u);
 
     int next();
     int maximum() const { return maxBlock; }

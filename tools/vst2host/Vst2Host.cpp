@@ -49,8 +49,8 @@ struct ManualPlayHead final : juce::AudioPlayHead
 
 struct Host
 {
-    Host (juce::String pluginPath, double rateToUse, juce::String blockSpec)
-        : path (std::move (pluginPath)), rate (rateToUse), plan (blockSpec.toStdString())
+    Host (juce::String pluginPath, double rateToUse, juce::String blockSizes)
+        : path (std::move (pluginPath)), rate (rateToUse), plan (blockSizes.toStdString())
     {
         format.findAllTypesForFile (types, path);
     }
