@@ -204,6 +204,8 @@ TEST (BlockRoad, AutomatingAParameterChangesTheRender)
         const auto name = Param::nameForIndex (row.index).toStdString();
         EXPECT_GT (difference, 1.0) << name;
         if (row.index == Param::Bypass)
+        {
             EXPECT_EQ (level, 0.0) << "bypass is silence";
+        }
     }
 }
