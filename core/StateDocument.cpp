@@ -226,11 +226,15 @@ std::unique_ptr<juce::XmlElement> ZaplingAudioProcessor::createStateXml()
     state->setAttribute (StateDocument::kPitchBendUpAttribute, pitchBendUp);
     state->setAttribute (StateDocument::kPitchBendDownAttribute, pitchBendDown);
 
-    // 11. Custom waves, from the first voice.
-    if (auto* voice = firstVoice (synth.get()))
+    // 11. Custom waves, as last handed to the voices (a voice's own copy lags until the audio
+    // thread has run a block).
+    if (synth != nullptr)
+    {
+        const auto waves = getCustomWaves();
         for (int w = 0; w < OscillatorVoice2::kCustomWaveCount; ++w)
             for (int p = 0; p < OscillatorVoice2::kCustomWaveSteps; ++p)
-                state->setAttribute (StateDocument::customWaveAttribute (w, p), (double) voice->getCustomWaveValue (w, p));
+                state->setAttribute (StateDocument::customWaveAttribute (w, p), (double) waves[(size_t) w][(size_t) p]);
+    }
 
     return state;
 }
@@ -346,15 +350,18 @@ void ZaplingAudioProcessor::applyStateXml (const juce::XmlElement* state, bool i
     });
 
     // Custom waves: always from a host chunk or the clipboard; from a preset only by setting.
+    // The whole table is handed over, so that it also replaces any table the editor handed over
+    // and the audio thread has not taken yet; the callback lock keeps blocks from rendering
+    // meanwhile, so the voices take it at once as well.
     if (! isPreset || updateCustomWaves)
     {
+        VantrelOrbel::CustomWaveTable waves {};
         for (int w = 0; w < OscillatorVoice2::kCustomWaveCount; ++w)
             for (int p = 0; p < OscillatorVoice2::kCustomWaveSteps; ++p)
-            {
-                const auto point = (float) SD::readDecimal (doc, SD::customWaveAttribute (w, p), 0.0,
-                                                            SD::kCustomWaveLowest, SD::kCustomWaveHighest);
-                forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.setCustomWaveValue (w, p, point); });
-            }
+                waves[(size_t) w][(size_t) p] = (float) SD::readDecimal (doc, SD::customWaveAttribute (w, p), 0.0,
+                                                                        SD::kCustomWaveLowest, SD::kCustomWaveHighest);
+        setCustomWaves (waves);
+        forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.setCustomWaves (waves); });
     }
 }
 
