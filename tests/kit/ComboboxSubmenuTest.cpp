@@ -17,22 +17,22 @@ namespace
     "---" for a separator. */
 juce::String describe (const juce::PopupMenu& menu)
 {
-    juce::StringArray parts;
+    juce::StringArray items;
 
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
 
         if (item.isSeparator)
-            parts.add ("---");
+            items.add ("---");
         else if (item.subMenu != nullptr)
-            parts.add (item.text + ":[" + describe (*item.subMenu) + "]");
+            items.add (item.text + ":[" + describe (*item.subMenu) + "]");
         else
-            parts.add (item.text + "=" + juce::String (item.itemID) + (item.isTicked ? "*" : "")
+            items.add (item.text + "=" + juce::String (item.itemID) + (item.isTicked ? "*" : "")
                        + (item.isEnabled ? "" : "(disabled)"));
     }
 
-    return parts.joinIntoString (" ");
+    return items.joinIntoString (" ");
 }
 
 void makeLink (const juce::File& link, const juce::File& target)
