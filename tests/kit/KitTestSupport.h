@@ -101,6 +101,7 @@ inline bool haveDisplay()
     hosts do, carry on after such an error instead of letting Xlib end the test program. */
 inline void keepGoingAfterXErrors()
 {
+    juce::XWindowSystem::getInstance(); // loads the X library's functions and opens the display
     juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, ::XErrorEvent*) { return 0; });
 }
 

@@ -3,6 +3,7 @@
 #include "kit/AboutWindow.h"
 #include "kit/EmbeddedResources.h"
 #include "kit/NotificationWindow.h"
+#include "kit/OrbelMidiKeyboardComponent.h"
 #include "kit/OrbelLookAndFeel.h"
 
 #include "TestEnvironment.h"
@@ -11,7 +12,7 @@
 
 // The about box and the notification window over a stand-in of the plug-in window, shown on the
 // display. With ZAPLING_SCREENSHOT_DIR set, the pictures are written there as PNG files
-// (docs/about-box.png and docs/notification-window.png come from this).
+// (docs/about-box.png, docs/notification-window.png and docs/keyboard.png come from this).
 
 using namespace zapling::test;
 
@@ -127,5 +128,26 @@ TEST_F (PanelScreenshotsGui, NotificationWindow)
     const auto underneath = window.background.getPixelAt (200, 600);
     EXPECT_LT (outside.getBrightness(), underneath.getBrightness() * 0.7f + 0.01f);
     EXPECT_GT (image.getPixelAt (notifications.getPanelBounds().getX() + 10, 42).getBrightness(), 0.7f);
+}
+TEST_F (PanelScreenshotsGui, Keyboard)
+{
+    juce::MidiKeyboardState state;
+    orbel::OrbelMidiKeyboardComponent keyboard (state, juce::KeyboardComponentBase::horizontalKeyboard);
+    window.setSize (windowWidth, 90);
+    window.addAndMakeVisible (keyboard);
+    keyboard.setBounds (0, 10, windowWidth, 80);
+    keyboard.setLowestVisibleKey (36);
+    state.noteOn (1, 60, 1.0f);
+    state.noteOn (1, 63, 1.0f);
+    state.noteOn (1, 67, 1.0f);
+    pumpMessages (120);
+
+    const auto image = capture (keyboard, "keyboard.png");
+    const auto eFlat4 = keyboard.getRectangleForKey (63).getCentre().toInt() + keyboard.getPosition();
+    const auto d4 = keyboard.getRectangleForKey (62).getCentre().toInt() + keyboard.getPosition();
+    EXPECT_TRUE (closeTo (image.getPixelAt (eFlat4.x, eFlat4.y), juce::Colour (0xffffa500)));
+    EXPECT_TRUE (closeTo (image.getPixelAt (d4.x, d4.y + 25), juce::Colour (0xffeeede2)));
+
+    state.allNotesOff (0);
 }
 } // namespace
