@@ -361,14 +361,9 @@ void WaveformEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 void WaveformEditor::sliderValueChanged (juce::Slider* slider)
 {
     for (int w = 0; w < kWaveCount; ++w)
-    {
-        const int i = pointSliders[(size_t) w].indexOf (static_cast<EditorSlider*> (slider));
-        if (i >= 0)
-        {
-            customWaves[(size_t) w][(size_t) i] = (float) slider->getValue();
-            break;
-        }
-    }
+        for (int i = 0; i < pointSliders[(size_t) w].size(); ++i)
+            if (pointSliders[(size_t) w][i] == slider)
+                customWaves[(size_t) w][(size_t) i] = (float) slider->getValue();
 
     sendChangeMessage();
 }
