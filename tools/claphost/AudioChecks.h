@@ -37,6 +37,9 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
     and random states, and no parameter edits sent back by a load. */
 void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
 
+/** Hostile documents as states, loaded while another thread processes. */
+void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
+
 /** A held note is stopped when the host transport stops (and keeps sounding while it plays). */
 void runTransportStopChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
 
