@@ -147,7 +147,7 @@ Outcome checkTree (const pugi::xml_node& root)
                 return Outcome::tooDeep;
             if (++elements > DocumentReader::kMaxElements)
                 return Outcome::tooManyElements;
-            if (! juce::XmlElement::isValidXmlName (juce::String::fromUTF8 (node.name())))
+            if (! juce::XmlElement::isValidXmlName (juce::StringRef (node.name())))
                 return Outcome::malformed;
 
             names.clear();
@@ -155,15 +155,14 @@ Outcome checkTree (const pugi::xml_node& root)
             {
                 if (++attributes > DocumentReader::kMaxAttributes)
                     return Outcome::tooManyAttributes;
+                if (! juce::XmlElement::isValidXmlName (juce::StringRef (a.name())))
+                    return Outcome::malformed;
                 names.emplace_back (a.name());
             }
 
             std::sort (names.begin(), names.end());
             if (std::adjacent_find (names.begin(), names.end()) != names.end())
                 return Outcome::repeatedAttribute;
-            for (const auto& name : names)
-                if (! juce::XmlElement::isValidXmlName (juce::String::fromUTF8 (name.data(), (int) name.size())))
-                    return Outcome::malformed;
 
             if (auto child = node.first_child())
             {
@@ -191,21 +190,28 @@ std::unique_ptr<juce::XmlElement> convert (const pugi::xml_node& node, DocumentR
 {
     auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (node.name()));
 
-    std::vector<std::pair<juce::String, juce::String>> attributes;
-    for (auto a = node.first_attribute(); a; a = a.next_attribute())
-        attributes.emplace_back (juce::String::fromUTF8 (a.name()), juce::String::fromUTF8 (a.value()));
+    // The framework's element appends by walking its list with pointer compares of pooled names:
+    // quadratic in the attributes of one element, bounded by kMaxAttributes.
+    if (order == DocumentReader::AttributeOrder::asWritten)
+    {
+        for (auto a = node.first_attribute(); a; a = a.next_attribute())
+            element->setAttribute (juce::Identifier (a.name()), juce::String::fromUTF8 (a.value()));
+    }
+    else
+    {
+        // One sort, O(n log n); names that differ only in case keep their written order.
+        std::vector<std::pair<juce::String, pugi::xml_attribute>> attributes;
+        for (auto a = node.first_attribute(); a; a = a.next_attribute())
+            attributes.emplace_back (juce::String::fromUTF8 (a.name()), a);
 
-    // One sort, O(n log n); names that differ only in case keep their written order.
-    if (order == DocumentReader::AttributeOrder::byNameIgnoringCase)
         std::stable_sort (attributes.begin(), attributes.end(), [] (const auto& x, const auto& y)
         {
             return x.first.compareIgnoreCase (y.first) < 0;
         });
 
-    // The framework's element appends by walking its list with pointer compares of pooled names:
-    // bounded by kMaxAttributes.
-    for (const auto& [name, value] : attributes)
-        element->setAttribute (juce::Identifier (name), value);
+        for (const auto& [name, a] : attributes)
+            element->setAttribute (juce::Identifier (name), juce::String::fromUTF8 (a.value()));
+    }
 
     for (auto child = node.first_child(); child; child = child.next_sibling())
     {
