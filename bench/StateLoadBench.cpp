@@ -36,11 +36,13 @@ void BM_BlockTimeWhileStateLoads (benchmark::State& state)
         ZaplingAudioProcessor processor;
         processor.prepareToPlay (kRate, kBlock);
 
-        // Two different states to load in turn: the current one, and one with every parameter moved.
+        // Two different states to load in turn: the current one, and one with every parameter moved
+        // but Bypass (a bypassed block would cost nothing and flatter the figures).
         juce::MemoryBlock first, second;
         processor.getStateInformation (first);
         for (auto* parameter : processor.getParameters())
-            parameter->setValue (1.0f - parameter->getValue());
+            if (parameter->getName (50) != "Bypass")
+                parameter->setValue (1.0f - parameter->getValue());
         processor.getStateInformation (second);
         processor.setStateInformation (first.getData(), (int) first.getSize());
 
