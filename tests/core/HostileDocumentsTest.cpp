@@ -60,7 +60,7 @@ const std::vector<EntryInfo>& entries()
 const std::vector<std::string>& attackNames()
 {
     static const std::vector<std::string> names {
-        "external entity", "entity repeated 1000 times", "2,000,000 &amp; in one attribute", kAcceptedAttack,
+        "external entity", "entity repeated 1000 times", "entity repeated, under 64 KB", "2,000,000 &amp; in one attribute", kAcceptedAttack,
         "30,000 nested elements", "4,000 nested elements", "200,000 junk attributes", "20,000 junk attributes",
         "FIFO", "link to /dev/zero"
     };

@@ -60,6 +60,11 @@ inline std::vector<HostileDocument> hostileDocuments (const std::string& rootTag
                            head + "<!DOCTYPE " + rootTag + " [<!ENTITY e \"" + std::string (100000, 'A') + "\">]>\n"
                                + element (" junk=\"" + repeated ("&e;", 1000) + "\"", {}) });
 
+    // The same under 64 KB, the largest news reply taken: 30 KB referenced 1000 times.
+    documents.push_back ({ "entity repeated, under 64 KB",
+                           head + "<!DOCTYPE " + rootTag + " [<!ENTITY e \"" + std::string (30000, 'A') + "\">]>\n"
+                               + element (" junk=\"" + repeated ("&e;", 1000) + "\"", {}) });
+
     // Predefined entities only: 2,000,000 in one attribute (10 MB), and 40,000 (200 KB), which is
     // a well-formed document a reader may accept.
     documents.push_back ({ "2,000,000 &amp; in one attribute", head + element (" junk=\"" + repeated ("&amp;", 2000000) + "\"", {}) });
