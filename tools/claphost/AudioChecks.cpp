@@ -1027,6 +1027,9 @@ void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOpti
 
     for (const auto& document : hostcheck::hostileDocuments ("Zapling_SETTINGS", attributes, "/nonexistent/outside.txt"))
     {
+        if (! options.onlyDocument.empty() && document.name != options.onlyDocument)
+            continue;
+
         const auto chunk = hostcheck::chunkOfDocument (document.text);
         std::atomic<bool> stop { false };
         std::atomic<long> blocks { 0 };

@@ -15,6 +15,7 @@ struct HostOptions
     uint32_t seed = 1;
     double guiSeconds = 2.0;
     std::string screenshot;
+    std::string onlyDocument; // hostile-state: only the document of this name (all when empty)
 };
 
 /** Counts failed checks and prints each one. */

@@ -27,7 +27,7 @@ constexpr double kAudibleRms = 1.0e-3;
 
 int usage()
 {
-    std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--screenshot out.png]\n"
+    std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--screenshot out.png] [--document NAME]\n"
                "       identity|render|state|hostile-state|instances|transport|extremes|pitch|editor");
     return 2;
 }
@@ -204,7 +204,7 @@ void checkState (Host& host, juce::AudioPluginInstance& p)
 /** Every hostile document as a chunk, loaded on this thread while another thread keeps rendering
     (without MIDI, which would wait for the hosting classes' own dispatch lock): each load ends well
     within a second, no block waits long, and a refused chunk changes nothing. */
-void checkHostileState (Host& host, juce::AudioPluginInstance& p)
+void checkHostileState (Host& host, juce::AudioPluginInstance& p, const juce::String& onlyDocument)
 {
     constexpr double kLoadBoundMs = 1000.0;
     constexpr double kLongestBlockMs = 100.0;
@@ -228,6 +228,9 @@ void checkHostileState (Host& host, juce::AudioPluginInstance& p)
 
     for (const auto& document : hostcheck::hostileDocuments ("Zapling_SETTINGS", attributes, "/nonexistent/outside.txt"))
     {
+        if (onlyDocument.isNotEmpty() && document.name != onlyDocument.toStdString())
+            continue;
+
         const auto chunk = hostcheck::chunkOfDocument (document.text);
         std::atomic<bool> stop { false };
         std::atomic<long> blocks { 0 };
@@ -474,7 +477,7 @@ int main (int argc, char* argv[])
         else if (command == "state")
             checkState (host, *p);
         else if (command == "hostile-state")
-            checkHostileState (host, *p);
+            checkHostileState (host, *p, option ("--document", ""));
         else if (command == "transport")
             checkTransport (host, *p);
         else if (command == "pitch")
