@@ -11,6 +11,7 @@
 
 #include "TestEnvironment.h"
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,25 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
         pump (5);
     }
 
+    return true;
+}
+
+/** True when an X display is reachable; X errors are then made non-fatal, as real hosts make
+    them (a bare virtual server has no window manager, and the default handler would end the
+    process on the first atom it does not know). */
+inline bool displayForGuiTests()
+{
+    const char* display = std::getenv ("DISPLAY");
+
+    if (display == nullptr || *display == 0)
+        return false;
+
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return false;
+
+    juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
     return true;
 }
 
