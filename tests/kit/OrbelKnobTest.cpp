@@ -3,6 +3,7 @@
 #include "kit/OrbelBubbleEditValueKnob.h"
 #include "kit/OrbelBubbleKnob.h"
 #include "kit/OrbelKnob.h"
+#include "kit/PopupDisplayComponent.h"
 
 #include <cmath>
 
@@ -711,6 +712,64 @@ TEST_F (OrbelKnobTest, AMenuAnsweredAfterTheKnobIsGoneIsIgnored)
     menus.choose (3); // must not reach the deleted knob
     pump (30);
     EXPECT_EQ (log.messages.size(), 1);
+}
+
+//==============================================================================
+TEST_F (OrbelKnobTest, ArrowBubbleFollowsTheDragAndGoesAfterTheRelease)
+{
+    auto& feedback = parameter (Parameter::DelayFeedback);
+    feedback.setValueNotifyingHost (0.4f);
+    juce::Component window;
+    window.setBounds (0, 0, 750, 452);
+    OrbelKnob knob ({});
+    window.addAndMakeVisible (knob);
+    knob.ownerWindow = &window;
+    knob.setUp (&feedback, strip(), kFrames, 335, 337, juce::Slider::RotaryHorizontalVerticalDrag);
+    ASSERT_EQ (knob.popupStyle, 1);
+
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (Mouse::at (knob, centre, juce::ModifierKeys::leftButtonModifier));
+    ASSERT_NE (knob.popupDisplay, nullptr);
+    EXPECT_EQ (knob.popupDisplay->getParentComponent(), &window);
+    EXPECT_TRUE (knob.popupDisplay->isVisible());
+
+    knob.mouseDrag (Mouse::at (knob, centre + juce::Point<float> (50.0f, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, centre));
+    EXPECT_EQ (knob.popupDisplay->getText(), feedback.getText ((float) knob.getValue(), 4));
+    EXPECT_NE (knob.popupDisplay->getText(), feedback.getText (0.4f, 4));
+
+    // Its hide timer deletes it; the next touch makes a new one.
+    knob.mouseUp (Mouse::at (knob, centre, {}, 1, centre));
+    pump (200);
+    EXPECT_NE (knob.popupDisplay, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return knob.popupDisplay == nullptr; }, 3000));
+    EXPECT_EQ (window.getNumChildComponents(), 1);
+
+    knob.mouseWheelMove (Mouse::at (knob, centre), Mouse::notch (Mouse::x11Notch));
+    EXPECT_NE (knob.popupDisplay, nullptr);
+}
+
+TEST_F (OrbelKnobTest, ValueLabelTakesATypedValue)
+{
+    auto& resonance = parameter (Parameter::Resonance);
+    resonance.setValueNotifyingHost (0.1f);
+    OrbelKnob knob ({});
+    knob.popupStyle = 0;
+    knob.setUp (&resonance, strip(), kFrames, 20, 30, juce::Slider::RotaryHorizontalVerticalDrag);
+
+    // Room for the label under the frame.
+    EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (20, 30, 160, 10 + 160 + 16));
+    EXPECT_TRUE (knob.valueLabel.isVisible());
+    EXPECT_EQ (knob.valueLabel.getText(), "Resonance");
+    EXPECT_EQ (knob.valueLabel.getBounds(), juce::Rectangle<int> (0, 166, 160, 16));
+
+    const auto typed = resonance.getText (0.75f, 12);
+    knob.valueLabel.setText (typed, juce::sendNotificationSync);
+    EXPECT_NEAR (knob.getValue(), resonance.getValueForText (typed), 1e-6);
+    EXPECT_EQ (knob.valueLabel.getText(), knob.getTextFromValue (knob.getValue()));
+
+    knob.mouseWheelMove (Mouse::at (knob, { 80.0f, 80.0f }), Mouse::notch (-Mouse::x11Notch));
+    knob.mouseWheelMove (Mouse::at (knob, { 80.0f, 80.0f }), Mouse::notch (-Mouse::x11Notch));
+    EXPECT_EQ (knob.valueLabel.getText(), knob.getTextFromValue (knob.getValue() + 0.15 * Mouse::x11Notch));
 }
 
 } // namespace
