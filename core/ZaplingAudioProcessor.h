@@ -61,6 +61,8 @@ public:
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
+    /** The Bypass parameter: hosts with a bypass of their own drive it through this one. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     /** Quantises a StepperRate value (bars) to the nearest step rate; a tie keeps the larger rate. */
     static float quantiseStepRate (float bars) noexcept;
@@ -172,7 +174,15 @@ public:
     juce::MidiKeyboardState keyboardState;
 
 private:
+    /** The MIDI events of one slice of a block longer than prepared (audio thread). */
+    juce::MidiBuffer sliceMidi;
+
+    /** Room reserved for the MIDI events of one slice of a long block, bytes (about 500 events). */
+    static constexpr size_t kSliceMidiBytes = 8192;
+
+    void renderToHost (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
+    int soundingVoiceStep() const noexcept;
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);
     bool isParameterOn (int index) const noexcept;

@@ -393,13 +393,19 @@ void ClapPluginInstance::addNoteEvent (const clap_event_header_t* header, int of
 
 void ClapPluginInstance::applyParameterValue (const clap_event_param_value_t* e)
 {
-    // audio thread in process, or the flushing thread; pushes the value into the engine
+    // audio thread in process, or the flushing thread; pushes the value into the engine and tells
+    // the parameter's and the processor's listeners (an editor, for one), as the VST2 client does,
+    // without sending the value back to the host as an edit
     auto* parameter = parameters->find (e->param_id);
 
     if (parameter == nullptr || ! std::isfinite (e->value))
         return;
 
-    parameter->setValue (static_cast<float> (juce::jlimit (0.0, 1.0, e->value)));
+    const auto value = static_cast<float> (juce::jlimit (0.0, 1.0, e->value));
+    parameter->setValue (value);
+
+    const ScopedIgnoreNotifications ignore (this);
+    parameter->sendValueChangedMessageToListeners (value);
 }
 
 void ClapPluginInstance::applyInputEvents (const clap_input_events_t* in)
@@ -605,12 +611,12 @@ bool ClapPluginInstance::paramsTextToValue (clap_id id, const char* display, dou
     if (parameter == nullptr || display == nullptr || value == nullptr)
         return false;
 
-    const auto v = parameter->getValueForText (juce::String::fromUTF8 (display));
+    const auto v = ClapParameterTable::valueForText (*parameter, juce::String::fromUTF8 (display));
 
-    if (! std::isfinite (v))
+    if (! v.has_value())
         return false;
 
-    *value = juce::jlimit (0.0, 1.0, static_cast<double> (v));
+    *value = *v;
     return true;
 }
 

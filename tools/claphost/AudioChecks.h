@@ -10,6 +10,7 @@ struct HostOptions
 {
     std::string pluginPath;
     std::string expectId, expectName, expectVendor, expectVersion, expectFeature;
+    std::string expectBypass; // name of the one parameter flagged as the bypass
     double sampleRate = 48000.0;
     uint32_t blockSize = 512; // 0: random sizes from 1 to kRandomMaxBlock
     uint32_t seed = 1;

@@ -3,7 +3,7 @@
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
 //            [--mode audio|state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
-//            [--expect-version V] [--expect-feature F]
+//            [--expect-version V] [--expect-feature F] [--expect-bypass PARAMETER]
 //
 // Exit status 0 when every check passed.
 
@@ -22,7 +22,7 @@ int usage()
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
                           "[--mode audio|state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
-                          "[--expect-feature F]\n");
+                          "[--expect-feature F] [--expect-bypass PARAMETER]\n");
     return 2;
 }
 } // namespace
@@ -65,6 +65,8 @@ int main (int argc, char** argv)
             options.expectVersion = value();
         else if (arg == "--expect-feature")
             options.expectFeature = value();
+        else if (arg == "--expect-bypass")
+            options.expectBypass = value();
         else if (! arg.empty() && arg[0] != '-' && options.pluginPath.empty())
             options.pluginPath = arg;
         else
