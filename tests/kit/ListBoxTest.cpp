@@ -140,7 +140,7 @@ TEST_F (ListBoxTest, PopupChoiceSelectsSendsAChangeAndHoldsOffTheSynchronisation
     press (box, juce::ModifierKeys::leftButtonModifier);
     menus.choose (0);
     EXPECT_TRUE (box.isTimerRunning());
-    pump (100);
+    pumpMessages (100);
     EXPECT_EQ (bridge.changes, 2);
     EXPECT_EQ (box.selectedIndex, 0);
 }
@@ -149,8 +149,7 @@ TEST_F (ListBoxTest, SelectionRequestsWithoutForceChangeOnlyWhatDiffers)
 {
     ValueBox box;
     makeDestinationBox (box);
-    ChangeCounter changes;
-    box.addChangeListener (&changes);
+    ChangeCounter changes (box);
 
     // The same item again: nothing at all (the popup is not even rebuilt).
     box.itemMenu.clear();
@@ -176,9 +175,8 @@ TEST_F (ListBoxTest, SelectionRequestsWithoutForceChangeOnlyWhatDiffers)
     }
 
     box.setSelectedIndex (1, true, false);
-    pump (30);
+    pumpMessages (30);
     EXPECT_EQ (changes.count, 1);
-    box.removeChangeListener (&changes);
 
     // An empty box shows "x" and offers no popup.
     ValueBox empty;
@@ -215,8 +213,7 @@ TEST_F (ListBoxTest, WheelMovesOneItemAtATime)
     {
         SCOPED_TRACE (c.box->getNumItems());
         c.box->setSelectedIndex (c.start, false, true);
-        ChangeCounter changes;
-        c.box->addChangeListener (&changes);
+        ChangeCounter changes (*c.box);
 
         // Up: the previous item at once.
         wheel (*c.box, Mouse::x11Notch);
@@ -235,9 +232,8 @@ TEST_F (ListBoxTest, WheelMovesOneItemAtATime)
         }
 
         EXPECT_EQ (last, n - 1);
-        pump (30);
+        pumpMessages (30);
         EXPECT_GE (changes.count, 1);
-        c.box->removeChangeListener (&changes);
     }
 
     // While the popup's guard runs the wheel does nothing.
@@ -254,8 +250,7 @@ TEST_F (ListBoxTest, ListsOfOneItemOrNoneNeverDivideByZero)
     one.setSelectedIndex (0, false, true);
     EXPECT_DOUBLE_EQ (one.hiddenSlider.getValue(), 1.0);
 
-    ChangeCounter changes;
-    one.addChangeListener (&changes);
+    ChangeCounter changes (one);
 
     for (float delta : { Mouse::x11Notch, -Mouse::x11Notch, -1.0f, 1.0f })
     {
@@ -264,9 +259,8 @@ TEST_F (ListBoxTest, ListsOfOneItemOrNoneNeverDivideByZero)
         EXPECT_TRUE (std::isfinite (one.hiddenSlider.getValue()));
     }
 
-    pump (30);
+    pumpMessages (30);
     EXPECT_EQ (changes.count, 0);
-    one.removeChangeListener (&changes);
 
     ImageBox none;
     none.setSelectedIndex (4, false, true);
@@ -332,7 +326,7 @@ TEST_F (ListBoxTest, LockMenuOffersLockItemsOnlyAndChangesTheBox)
         press (box, juce::ModifierKeys::rightButtonModifier);
         EXPECT_EQ (describeMenu (menus.lastMenu), c.menuBefore);
         menus.choose (c.id);
-        pump (30);
+        pumpMessages (30);
 
         EXPECT_EQ (log.messages, juce::StringArray (c.message));
         EXPECT_EQ (box.locked, c.locked);
@@ -359,7 +353,7 @@ TEST_F (ListBoxTest, LockMenuOffersLockItemsOnlyAndChangesTheBox)
     log.messages.clear();
     press (box, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ (menus.shown, before + 3);
-    pump (30);
+    pumpMessages (30);
     EXPECT_TRUE (log.messages.isEmpty());
 }
 

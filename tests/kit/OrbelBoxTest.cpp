@@ -54,7 +54,7 @@ TEST_F (OrbelBoxTest, FollowsItsParameterAndSetsItWhenTheUserChooses)
     filterMode.setValueNotifyingHost (1.0f);
     box.updateFromParameter (false);
     EXPECT_EQ (box.getSelectedId(), 1);
-    pump (30);
+    pumpMessages (30);
     filterMode.setValueNotifyingHost (1.0f);
     box.updateFromParameter (true);
     EXPECT_EQ (box.getSelectedId(), 2);
@@ -129,7 +129,7 @@ TEST_F (OrbelBoxTest, ListsOfOneItemOrNoneNeverDivideByZero)
     one.setArrowMode (OrbelBox::threeZoneArrows, 2);
     press (one, 95.0f);
     one.mouseWheelMove (Mouse::at (one, { 50.0f, 5.0f }), Mouse::notch (1.0f));
-    pump (150);
+    pumpMessages (150);
     EXPECT_EQ (one.getText(), "ONLY");
 
     OrbelBox none;
@@ -181,7 +181,7 @@ TEST_F (OrbelBoxTest, LockAndLearnMenusSendTheirMessages)
         log.messages.clear();
         press (box, 50.0f, juce::ModifierKeys::rightButtonModifier);
         menus.choose (c.id);
-        pump (30);
+        pumpMessages (30);
         EXPECT_EQ (log.messages, juce::StringArray (c.message));
         EXPECT_EQ (box.locked, c.locked);
         EXPECT_EQ (box.lockIcon.isVisible(), c.locked);

@@ -296,7 +296,7 @@ TEST_F (OrbelButtonTest, MenuChoicesChangeTheButtonAndSendTheirMessages)
         log.messages.clear();
         click (button, juce::ModifierKeys::rightButtonModifier);
         menus.choose (c.id);
-        pump (30);
+        pumpMessages (30);
 
         EXPECT_EQ (log.messages, juce::StringArray (c.message));
         EXPECT_EQ (button.locked, c.locked);
@@ -309,7 +309,7 @@ TEST_F (OrbelButtonTest, MenuChoicesChangeTheButtonAndSendTheirMessages)
     log.messages.clear();
     click (button, juce::ModifierKeys::rightButtonModifier);
     menus.choose (0);
-    pump (30);
+    pumpMessages (30);
     EXPECT_TRUE (log.messages.isEmpty());
 
     // The lock mark sits in the window at the button's corner.
@@ -369,7 +369,7 @@ TEST_F (OrbelButtonTest, MomentaryButtonHoldsItsParameterAtOneWhilePressed)
     press (*button);
     release (*button);
     button.reset();
-    pump (300);
+    pumpMessages (300);
     EXPECT_FLOAT_EQ (bypass.getValue(), 1.0f);
     bypass.setValueNotifyingHost (0.0f);
 }

@@ -523,7 +523,7 @@ TEST_F (OrbelKnobTest, ValueBubbleFadesInOnPressAndGoesAfterTheRelease)
     EXPECT_FLOAT_EQ (bubble.getAlpha(), 242.0f / 255.0f);
 
     stage.release();
-    pump (200);
+    pumpMessages (200);
     EXPECT_TRUE (bubble.isVisible()); // up for 500 ms after the release
     EXPECT_TRUE (pumpUntil ([&] { return ! bubble.isVisible(); }, 3000));
     EXPECT_EQ (bubble.getAlpha(), 0.0f);
@@ -660,7 +660,7 @@ TEST_F (OrbelKnobTest, MenuChoicesChangeTheKnobAndSendTheirMessages)
         stage.press (keys.keys);
         stage.release();
         menus.choose (c.id);
-        pump (30);
+        pumpMessages (30);
 
         EXPECT_EQ (stage.log.messages, juce::StringArray (c.message));
         EXPECT_EQ (knob.locked, c.locked);
@@ -676,7 +676,7 @@ TEST_F (OrbelKnobTest, MenuChoicesChangeTheKnobAndSendTheirMessages)
     menus.choose (8);
     stage.press (keys.keys);
     menus.choose (0);
-    pump (30);
+    pumpMessages (30);
     EXPECT_TRUE (stage.log.messages.isEmpty());
     ASSERT_NE (knob.editBubble, nullptr);
     EXPECT_TRUE (knob.editBubble->isVisible());
@@ -704,13 +704,13 @@ TEST_F (OrbelKnobTest, AMenuAnsweredAfterTheKnobIsGoneIsIgnored)
 
     // Answered while the knob lives: heard.
     menus.choose (3);
-    pump (30);
+    pumpMessages (30);
     EXPECT_EQ (log.messages, juce::StringArray ("LockParameterAll"));
 
     knob->mouseDown (Mouse::at (*knob, { 5.0f, 5.0f }, keys.keys));
     knob.reset();
     menus.choose (3); // must not reach the deleted knob
-    pump (30);
+    pumpMessages (30);
     EXPECT_EQ (log.messages.size(), 1);
 }
 
@@ -739,7 +739,7 @@ TEST_F (OrbelKnobTest, ArrowBubbleFollowsTheDragAndGoesAfterTheRelease)
 
     // Its hide timer deletes it; the next touch makes a new one.
     knob.mouseUp (Mouse::at (knob, centre, {}, 1, centre));
-    pump (200);
+    pumpMessages (200);
     EXPECT_NE (knob.popupDisplay, nullptr);
     EXPECT_TRUE (pumpUntil ([&] { return knob.popupDisplay == nullptr; }, 3000));
     EXPECT_EQ (window.getNumChildComponents(), 1);

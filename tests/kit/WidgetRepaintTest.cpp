@@ -33,8 +33,10 @@ class WidgetRepaintGui : public ProcessorFixture
 protected:
     void SetUp() override
     {
-        if (! displayForGuiTests())
-            GTEST_SKIP() << "no X display";
+        if (! haveDisplay())
+            GTEST_SKIP() << "no X display (DISPLAY is unset)";
+
+        keepGoingAfterXErrors();
     }
 
     /** What the window's synchronisation does with each widget (values unchanged or not). */
@@ -128,7 +130,7 @@ TEST_F (WidgetRepaintGui, ASynchronisationThatChangesNothingPaintsNothing)
 
     // First paint, then let the display settle.
     ASSERT_TRUE (pumpUntil ([&] { return window.paints > 0; }, 5000));
-    pump (300);
+    pumpMessages (300);
 
     // One second of the 55 ms synchronisation with nothing changed.
     window.paints = 0;
@@ -139,10 +141,10 @@ TEST_F (WidgetRepaintGui, ASynchronisationThatChangesNothingPaintsNothing)
     {
         synchronise();
         ++ticks;
-        pump (55);
+        pumpMessages (55);
     }
 
-    pump (100);
+    pumpMessages (100);
     std::printf ("[ measure  ] %d synchronisation ticks in 1 s with nothing changed: %d paints\n", ticks, window.paints);
     EXPECT_GE (ticks, 10);
     EXPECT_EQ (window.paints, 0);

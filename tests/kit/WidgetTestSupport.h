@@ -9,9 +9,10 @@
 #include "kit/LockLearnMenus.h"
 #include "kit/MouseModifiers.h"
 
+#include "tests/kit/KitTestSupport.h"
+
 #include "TestEnvironment.h"
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,47 +28,6 @@ inline juce::Image embeddedPicture (const char* fileName)
     int size = 0;
     auto* data = orbel::EmbeddedResources::find (fileName, size);
     return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
-}
-
-/** Runs the message loop for a while (timers, asynchronous messages). */
-inline void pump (int milliseconds = 0)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until done() or the time is up; true when done. */
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        pump (5);
-    }
-
-    return true;
-}
-
-/** True when an X display is reachable; X errors are then made non-fatal, as real hosts make
-    them (a bare virtual server has no window manager, and the default handler would end the
-    process on the first atom it does not know). */
-inline bool displayForGuiTests()
-{
-    const char* display = std::getenv ("DISPLAY");
-
-    if (display == nullptr || *display == 0)
-        return false;
-
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-
-    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
-        return false;
-
-    juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
-    return true;
 }
 
 //==============================================================================
@@ -115,13 +75,6 @@ struct MessageLog : juce::ActionListener
 {
     void actionListenerCallback (const juce::String& message) override { messages.add (message); }
     juce::StringArray messages;
-};
-
-/** Counts change messages. */
-struct ChangeCounter : juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int count = 0;
 };
 
 //==============================================================================
