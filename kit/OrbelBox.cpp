@@ -14,6 +14,8 @@ namespace
 constexpr const char* kUnlockPictureFile = "unlock.png";
 constexpr const char* kLeftArrowFile = "chevron-left.svg";
 constexpr const char* kRightArrowFile = "chevron-right.svg";
+// Longest parameter name used as the box's title, in characters.
+constexpr int kTitleLength = 50;
 
 juce::Image loadPicture (const char* fileName)
 {
@@ -115,7 +117,7 @@ void OrbelBox::setUp (juce::AudioProcessorParameter* parameterToUse, const juce:
     itemImageView.setVisible (! itemImages.isEmpty());
 
     if (parameter != nullptr)
-        setTitle (parameter->getName (50));
+        setTitle (parameter->getName (kTitleLength));
 
     updateFromParameter (true);
     resized();
