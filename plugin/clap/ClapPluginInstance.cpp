@@ -2,6 +2,8 @@
 
 #include "plugin/clap/ClapEditorHolder.h"
 
+#include "core/DocumentReader.h"
+
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
 #include <cmath>
@@ -34,6 +36,9 @@ constexpr uint8_t kAllNotesOffController = 123;
 constexpr int kMidiChannels = 16;
 
 constexpr size_t kStateReadChunk = 65536; // bytes asked of the host's stream per read
+// The largest state taken from the host: the reader's largest document, its chunk header and the
+// terminating zero.
+constexpr size_t kMaxStateBytes = DocumentReader::kMaxDocumentBytes + 9;
 
 template <typename Event>
 const Event* eventAs (const clap_event_header_t* header) noexcept
@@ -682,6 +687,10 @@ bool ClapPluginInstance::stateLoad (const clap_istream_t* stream)
 
         if (result == 0)
             break;
+
+        // A state larger than any document the reader accepts is refused without reading on.
+        if (bytes.getDataSize() + static_cast<size_t> (result) > kMaxStateBytes)
+            return false;
 
         bytes.write (chunk.get(), static_cast<size_t> (result));
     }

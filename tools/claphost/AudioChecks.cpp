@@ -2,10 +2,13 @@
 
 #include "AllocationCounter.h"
 #include "PluginRunner.h"
+#include "hostcheck/HostileDocuments.h"
 
 #include <clap/fixedpoint.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -1098,5 +1102,85 @@ void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& op
     runner.startProcessing();
     render (runner, samplesFor (0.05, options.sampleRate), sizer, { clapNote (0, true, kMiddleC) });
     checkFlushAndState (runner, sizer, options.seed, log);
+    runner.destroy();
+}
+
+void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
+{
+    // Every hostile document as a state, loaded on this (main) thread while another thread keeps
+    // processing, as a host may: each load ends well within a second, no block waits long, and a
+    // refused state changes nothing.
+    constexpr auto kLoadBound = std::chrono::milliseconds (1000);
+    constexpr double kLongestBlockMs = 100.0;
+    constexpr uint32_t kBlock = 256;
+
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+    if (descriptor == nullptr)
+        return;
+
+    PluginRunner runner;
+    std::string error;
+    if (! log.check (runner.create (factory, descriptor->id, error), "plug-in created " + error)
+        || ! log.check (runner.state != nullptr, "state extension offered"))
+        return;
+
+    BlockSizer sizer (kBlock, options.seed);
+    log.check (runner.activate (options.sampleRate, kBlock), "activate");
+    runner.startProcessing();
+    render (runner, samplesFor (0.05, options.sampleRate), sizer, { clapNote (0, true, kMiddleC) });
+    runner.stopProcessing();
+
+    bool saved = false;
+    const auto original = saveState (runner, saved);
+    log.check (saved, "state saves");
+    const auto attributes = hostcheck::rootAttributesOf (hostcheck::documentOfChunk (original));
+    log.check (! attributes.empty(), "the saved state is a document with attributes");
+
+    for (const auto& document : hostcheck::hostileDocuments ("Zapling_SETTINGS", attributes, "/nonexistent/outside.txt"))
+    {
+        if (! options.onlyDocument.empty() && document.name != options.onlyDocument)
+            continue;
+
+        const auto chunk = hostcheck::chunkOfDocument (document.text);
+        std::atomic<bool> stop { false };
+        std::atomic<long> blocks { 0 };
+        double longestMs = 0.0;
+
+        runner.startProcessing();
+        std::thread audio ([&]
+        {
+            InputEventList none;
+            while (! stop.load())
+            {
+                const auto start = std::chrono::steady_clock::now();
+                runner.processBlock (kBlock, none, nullptr);
+                longestMs = std::max (longestMs, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+                ++blocks;
+                if (runner.left.size() > 1u << 20)
+                    runner.clearRecording();
+            }
+        });
+        while (blocks.load() < 2)
+            std::this_thread::yield();
+
+        const auto start = std::chrono::steady_clock::now();
+        loadState (runner, chunk);
+        const auto took = std::chrono::steady_clock::now() - start;
+
+        stop = true;
+        audio.join();
+        runner.stopProcessing();
+
+        const auto ms = std::chrono::duration<double, std::milli> (took).count();
+        std::printf ("  %s: loaded in %.1f ms, longest block %.2f ms\n", document.name.c_str(), ms, longestMs);
+        log.check (took < kLoadBound, document.name + ": the load ends within a second");
+        log.check (longestMs < kLongestBlockMs, document.name + ": processing goes on while it loads");
+        log.check (allFiniteAndWritten (runner), document.name + ": output finite");
+        runner.clearRecording();
+
+        const auto after = saveState (runner, saved);
+        log.check (saved && after == original, document.name + ": the state is as it was");
+    }
+
     runner.destroy();
 }

@@ -16,6 +16,7 @@ struct HostOptions
     uint32_t seed = 1;
     double guiSeconds = 2.0;
     std::string screenshot;
+    std::string onlyDocument; // hostile-state: only the document of this name (all when empty)
 };
 
 /** Counts failed checks and prints each one. */
@@ -37,6 +38,9 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
 /** params.flush while not processing; state save, load and save again byte-identical, empty
     and random states, and no parameter edits sent back by a load. */
 void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
+
+/** Hostile documents as states, loaded while another thread processes. */
+void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
 
 /** A held note is stopped when the host transport stops (and keeps sounding while it plays). */
 void runTransportStopChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);

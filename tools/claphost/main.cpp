@@ -1,7 +1,7 @@
 // claphost: a small CLAP host that loads one .clap file and checks it.
 //
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
-//            [--mode audio|state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE]
+//            [--mode audio|state|hostile-state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE] [--document NAME]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
 //            [--expect-version V] [--expect-feature F] [--expect-bypass PARAMETER]
 //
@@ -20,7 +20,7 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
-                          "[--mode audio|state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE] "
+                          "[--mode audio|state|hostile-state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE] [--document NAME] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
                           "[--expect-feature F] [--expect-bypass PARAMETER]\n");
     return 2;
@@ -55,6 +55,8 @@ int main (int argc, char** argv)
             options.guiSeconds = std::atof (value().c_str());
         else if (arg == "--screenshot")
             options.screenshot = value();
+        else if (arg == "--document")
+            options.onlyDocument = value();
         else if (arg == "--expect-id")
             options.expectId = value();
         else if (arg == "--expect-name")
@@ -91,6 +93,8 @@ int main (int argc, char** argv)
         runAudioChecks (module.getFactory(), options, log);
     else if (mode == "state")
         runStateChecks (module.getFactory(), options, log);
+    else if (mode == "hostile-state")
+        runHostileStateChecks (module.getFactory(), options, log);
     else if (mode == "transport-stop")
         runTransportStopChecks (module.getFactory(), options, log);
     else if (mode == "gui")

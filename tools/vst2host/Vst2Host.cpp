@@ -6,15 +6,19 @@
 
 #include "claphost/AllocationCounter.h"
 #include "hostcheck/HostChecks.h"
+#include "hostcheck/HostileDocuments.h"
 
 // The plug-in's own calls, for what JUCE's hosting classes do not pass on (pin properties).
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -27,8 +31,8 @@ constexpr double kAudibleRms = 1.0e-3;
 
 int usage()
 {
-    std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--screenshot out.png]\n"
-               "       identity|render|state|instances|transport|extremes|pitch|longblock|editor");
+    std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--screenshot out.png] [--document NAME]\n"
+               "       identity|render|state|hostile-state|instances|transport|extremes|pitch|longblock|editor");
     return 2;
 }
 
@@ -217,6 +221,76 @@ void checkState (Host& host, juce::AudioPluginInstance& p)
     p.setStateInformation (garbage.getData(), (int) garbage.getSize());
     p.setStateInformation (nullptr, 0);
     r.check (host.render (p, 0.2, Host::noteOn()).finite, "renders after random and empty state");
+}
+
+/** Every hostile document as a chunk, loaded on this thread while another thread keeps rendering
+    (without MIDI, which would wait for the hosting classes' own dispatch lock): each load ends well
+    within a second, no block waits long, and a refused chunk changes nothing. */
+void checkHostileState (Host& host, juce::AudioPluginInstance& p, const juce::String& onlyDocument)
+{
+    constexpr double kLoadBoundMs = 1000.0;
+    constexpr double kLongestBlockMs = 100.0;
+    constexpr int kBlock = 256;
+
+    auto& r = host.report;
+    host.render (p, 0.05, Host::noteOn());
+
+    // The plug-in's own chunk, as a host stores it in a project (not wrapped as a bank).
+    const auto chunkOf = [&p]
+    {
+        juce::MemoryBlock block;
+        juce::VSTPluginFormat::getChunkData (&p, block, false);
+        return block;
+    };
+    const auto original = chunkOf();
+    const std::vector<uint8_t> originalBytes (static_cast<const uint8_t*> (original.getData()),
+                                              static_cast<const uint8_t*> (original.getData()) + original.getSize());
+    const auto attributes = hostcheck::rootAttributesOf (hostcheck::documentOfChunk (originalBytes));
+    r.check (! attributes.empty(), "the saved state is a document with attributes");
+
+    for (const auto& document : hostcheck::hostileDocuments ("Zapling_SETTINGS", attributes, "/nonexistent/outside.txt"))
+    {
+        if (onlyDocument.isNotEmpty() && document.name != onlyDocument.toStdString())
+            continue;
+
+        const auto chunk = hostcheck::chunkOfDocument (document.text);
+        std::atomic<bool> stop { false };
+        std::atomic<long> blocks { 0 };
+        double longestMs = 0.0;
+        bool finite = true;
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            juce::MidiBuffer none;
+            while (! stop.load())
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                p.processBlock (buffer, none);
+                longestMs = juce::jmax (longestMs, juce::Time::getMillisecondCounterHiRes() - start);
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int i = 0; i < kBlock; ++i)
+                        finite = finite && std::isfinite (buffer.getSample (ch, i));
+                ++blocks;
+            }
+        });
+        while (blocks.load() < 2)
+            std::this_thread::yield();
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::VSTPluginFormat::setChunkData (&p, chunk.data(), (int) chunk.size(), false);
+        const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
+
+        stop = true;
+        audio.join();
+
+        r.info (document.name + ": loaded in " + juce::String (ms, 1).toStdString() + " ms, longest block "
+                + juce::String (longestMs, 2).toStdString() + " ms");
+        r.check (ms < kLoadBoundMs, document.name + ": the load ends within a second");
+        r.check (longestMs < kLongestBlockMs, document.name + ": rendering goes on while it loads");
+        r.check (finite, document.name + ": output finite");
+        r.check (chunkOf() == original, document.name + ": the state is as it was");
+    }
 }
 
 /** Frequency of a periodic signal from its interpolated rising zero crossings. */
@@ -480,6 +554,8 @@ int main (int argc, char* argv[])
             checkRender (host, *p);
         else if (command == "state")
             checkState (host, *p);
+        else if (command == "hostile-state")
+            checkHostileState (host, *p, option ("--document", ""));
         else if (command == "transport")
             checkTransport (host, *p);
         else if (command == "pitch")
