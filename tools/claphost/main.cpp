@@ -2,6 +2,8 @@
 //
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
 //            [--mode audio|state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE]
+//            [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] [--expect-max-size WxH]
+//            [--skin-background FILE.png]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
 //            [--expect-version V] [--expect-feature F]
 //
@@ -21,6 +23,8 @@ int usage()
 {
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
                           "[--mode audio|state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE] "
+                          "[--window-scale S] [--expect-size WxH] [--expect-min-size WxH] [--expect-max-size WxH] "
+                          "[--skin-background FILE] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
                           "[--expect-feature F]\n");
     return 2;
@@ -55,6 +59,16 @@ int main (int argc, char** argv)
             options.guiSeconds = std::atof (value().c_str());
         else if (arg == "--screenshot")
             options.screenshot = value();
+        else if (arg == "--window-scale")
+            options.windowScale = std::atof (value().c_str());
+        else if (arg == "--expect-size")
+            options.expectSize = value();
+        else if (arg == "--expect-min-size")
+            options.expectMinSize = value();
+        else if (arg == "--expect-max-size")
+            options.expectMaxSize = value();
+        else if (arg == "--skin-background")
+            options.skinBackground = value();
         else if (arg == "--expect-id")
             options.expectId = value();
         else if (arg == "--expect-name")
