@@ -237,7 +237,8 @@ void ZaplingPluginWindow::dismissOwnMenus()
         if (menu.getName() != kMenuWindowName)
             return false;
 
-        if (isParentOf (&menu))
+        // Menus aimed at a control are shown inside the control's parent: within the editor.
+        if (isParentOf (&menu) || (editor != nullptr && editor->isParentOf (&menu)))
             return true;
 
         const auto* lookAndFeel = &menu.getLookAndFeel();

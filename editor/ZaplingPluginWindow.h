@@ -102,9 +102,9 @@ public:
     /** True while the loading overlay waits for the skin's pictures. */
     bool isWaitingForSkin() const { return loadingOverlay.isVisible(); }
 
-    /** Closes the popup menus this window opened: root menus shown inside the window, and
-        menus on the desktop drawn with this processor's look-and-feels. Other instances'
-        menus stay open. */
+    /** Closes the popup menus this window opened: menus shown inside the editor, and menus
+        on the desktop drawn with this processor's look-and-feels. Other instances' menus stay
+        open. */
     void dismissOwnMenus();
 
     //==============================================================================

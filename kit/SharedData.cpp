@@ -299,24 +299,14 @@ void SharedData::tintInPlace (juce::Image& result, float newBrightness, float ne
 }
 
 //==============================================================================
-bool SharedData::performPass()
+bool SharedData::performPass (float tintBrightness, float tintContrast)
 {
-    const std::lock_guard<std::mutex> passGuard (passMutex);
-
-    // The newest requested values, read once: later requests cannot change this pass.
-    float b, c;
-    {
-        const juce::ScopedLock scopedLock (requestLock);
-        b = brightness.load();
-        c = contrast.load();
-    }
-
     Images fresh;
 
-    if (! decodeAll (fresh, b, c))
+    if (! decodeAll (fresh, tintBrightness, tintContrast))
         return false;
 
-    swapIntoSlots (fresh, b, c);
+    swapIntoSlots (fresh, tintBrightness, tintContrast);
     return true;
 }
 
@@ -342,7 +332,15 @@ void SharedData::startRetint (float newBrightness, float newContrast, std::funct
 
     if (! onStoreThread)
     {
-        performPass(); // waits for a pass that is already running, then runs its own
+        // Waits for a pass that is already running, then runs its own with the newest values.
+        const std::lock_guard<std::mutex> passGuard (passMutex);
+        float b, c;
+        {
+            const juce::ScopedLock scopedLock (requestLock);
+            b = brightness.load();
+            c = contrast.load();
+        }
+        performPass (b, c);
         return;
     }
 
@@ -388,7 +386,15 @@ bool SharedData::prepareImages (std::function<void()> completion)
         if (slotsAreCurrent())
             return true;
 
-        pendingCompletions.push_back (completion != nullptr ? std::move (completion) : [] {});
+        if (completion == nullptr)
+            completion = [] {};
+
+        // A pass already making these very pictures answers this request too: a second
+        // window opening while the first one's pictures are made waits for the same pass.
+        if (passInFlight && runningBrightness == brightness.load() && runningContrast == contrast.load())
+            runningCompletions.push_back (std::move (completion));
+        else
+            pendingCompletions.push_back (std::move (completion));
 
         if (! workerActive)
             workerActive = mustStartThread = true;
@@ -413,7 +419,8 @@ void SharedData::run()
 {
     for (;;)
     {
-        std::vector<std::function<void()>> completions;
+        const std::lock_guard<std::mutex> passGuard (passMutex);
+        float b, c;
 
         {
             const juce::ScopedLock scopedLock (requestLock);
@@ -424,15 +431,27 @@ void SharedData::run()
                 return;
             }
 
-            completions.swap (pendingCompletions);
+            // The newest requested values, read once: later requests cannot change this pass.
+            runningCompletions.swap (pendingCompletions);
+            passInFlight = true;
+            runningBrightness = b = brightness.load();
+            runningContrast = c = contrast.load();
         }
 
-        // A pass abandoned because the store is going away has nothing to report.
-        if (! performPass())
+        const bool finished = performPass (b, c);
+        std::vector<std::function<void()>> completions;
+
         {
             const juce::ScopedLock scopedLock (requestLock);
-            workerActive = false;
-            return;
+            passInFlight = false;
+            completions.swap (runningCompletions);
+
+            // A pass abandoned because the store is going away has nothing to report.
+            if (! finished)
+            {
+                workerActive = false;
+                return;
+            }
         }
 
         // Delivered on the message thread, never here: a completion may wait for the

@@ -150,9 +150,9 @@ private:
     /** Tints an image that nobody else holds, in place. */
     static void tintInPlace (juce::Image& image, float tintBrightness, float tintContrast);
 
-    /** One pass: decode, tint with the newest values when they are not both 0, swap in.
-        Returns false when it was abandoned because the store is being destroyed. */
-    bool performPass();
+    /** One pass: decode, tint when the values are not both 0, swap in. The caller holds
+        passMutex. Returns false when it was abandoned because the store is being destroyed. */
+    bool performPass (float tintBrightness, float tintContrast);
 
     void swapIntoSlots (Images& images, float tintBrightness, float tintContrast);
 
@@ -172,8 +172,12 @@ private:
 
     // Guards the request state below. Touched by startRetint's callers and the store's thread.
     mutable juce::CriticalSection requestLock;
-    std::vector<std::function<void()>> pendingCompletions;
+    std::vector<std::function<void()>> pendingCompletions; // for the next pass
+    std::vector<std::function<void()>> runningCompletions; // for the pass on the store's thread
     bool workerActive = false;
+    bool passInFlight = false; // the store's thread is in a pass, with these values:
+    float runningBrightness = 0.0f;
+    float runningContrast = 0.0f;
     // What the slots hold: filled at least once, and with which values.
     bool slotsFilled = false;
     float filledBrightness = 0.0f;

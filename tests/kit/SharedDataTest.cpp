@@ -5,16 +5,13 @@
 #include "kit/SharedData.h"
 
 #include "TestEnvironment.h"
+#include "Watchdog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <thread>
 
@@ -60,40 +57,7 @@ void finishPasses (SharedData& store)
     drainMessages();
 }
 
-// Aborts the test program if a scope does not finish in time, so that a deadlock fails
-// the run instead of hanging it.
-class Watchdog
-{
-public:
-    explicit Watchdog (int seconds)
-        : thread ([this, seconds] {
-              std::unique_lock<std::mutex> lock (mutex);
-
-              if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
-              {
-                  std::fprintf (stderr, "Watchdog: the test did not finish within %d s (deadlock?)\n", seconds);
-                  std::abort();
-              }
-          })
-    {
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            done = true;
-        }
-        finished.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
-};
+using zapling::test::Watchdog;
 
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
@@ -567,17 +531,22 @@ TEST_F (SharedDataTest, PreparingTheImagesLoadsThemOnceOnTheStoresThreadWithTheP
 
     std::atomic<int> calls { 0 };
     std::atomic<bool> readyWhenCalled { false }, onMessageThread { false };
+    juce::Image seenByFirst, seenBySecond;
 
     EXPECT_FALSE (store.prepareImages ([&] {
         readyWhenCalled = store.areImagesReady();
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        seenByFirst = store.getSkinImage (SharedData::backgroundSlot);
         ++calls;
     }));
     EXPECT_EQ (calls.load(), 0) << "the completion only runs from the message loop";
 
     // A second window asking while the pass runs is answered by the same pass.
     std::atomic<int> secondCalls { 0 };
-    EXPECT_FALSE (store.prepareImages ([&] { ++secondCalls; }));
+    EXPECT_FALSE (store.prepareImages ([&] {
+        seenBySecond = store.getSkinImage (SharedData::backgroundSlot);
+        ++secondCalls;
+    }));
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return calls.load() > 0 && secondCalls.load() > 0; }));
     finishPasses (store);
@@ -585,6 +554,7 @@ TEST_F (SharedDataTest, PreparingTheImagesLoadsThemOnceOnTheStoresThreadWithTheP
     EXPECT_EQ (secondCalls.load(), 1);
     EXPECT_TRUE (readyWhenCalled.load());
     EXPECT_TRUE (onMessageThread.load());
+    EXPECT_TRUE (seenByFirst.isValid() && seenByFirst == seenBySecond) << "one pass, not two";
     EXPECT_TRUE (samePixels (store.getSkinImage (SharedData::buttonOnSlot), SharedData::applyBrightnessContrast (untinted, 0.3f, 0.0f)));
 
     // Once the pictures are there, asking again starts nothing and calls nothing.
