@@ -1,7 +1,7 @@
 // claphost: a small CLAP host that loads one .clap file and checks it.
 //
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
-//            [--mode audio|state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE]
+//            [--mode audio|state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE]
 //            [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] [--expect-max-size WxH]
 //            [--skin-background FILE.png]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
@@ -12,6 +12,7 @@
 #include "AudioChecks.h"
 #include "ClapModule.h"
 #include "GuiChecks.h"
+#include "StartupFigures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
-                          "[--mode audio|state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE] "
+                          "[--mode audio|state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE] "
                           "[--window-scale S] [--expect-size WxH] [--expect-min-size WxH] [--expect-max-size WxH] "
                           "[--skin-background FILE] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
@@ -89,6 +90,14 @@ int main (int argc, char** argv)
         return usage();
 
     CheckLog log;
+
+    // Figures of a fresh process: nothing may be loaded before them.
+    if (mode == "startup")
+    {
+        runStartupFigures (options, log);
+        return log.failures() == 0 ? 0 : 1;
+    }
+
     ClapModule module;
     std::string error;
 
