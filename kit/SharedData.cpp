@@ -32,10 +32,11 @@ constexpr float kContrastScale = 100.0f;
 constexpr float kMidLevel = 128.0f;
 
 // At most this many threads decode the pictures of one pass together (the pass's own
-// thread included): the eight knob strips take about 70 ms each to decode, so four
-// threads bring the first skin of an editor from about half a second to under 200 ms
-// without taking over the host's machine.
-constexpr unsigned kMaxDecodeThreads = 4;
+// thread included), and no more than the machine has cores: the eight knob strips take
+// about 70 ms each to decode (the PNG format cannot be split), so one thread each brings
+// the first skin of an editor from about 600 ms of work to the time of one strip and the
+// background. This happens once per process, when the first editor opens.
+constexpr unsigned kMaxDecodeThreads = 8;
 
 juce::Image decodeEmbedded (const char* fileName)
 {

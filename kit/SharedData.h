@@ -23,7 +23,7 @@
     its loading state, and is called back once a pass on the store's thread has filled
     the slots. Tests and tools can fill them at once with loadSkinImages().
 
-    A pass decodes fresh pictures (the large ones on a few threads at once), tints them
+    A pass decodes fresh pictures (on up to eight threads at once), tints them
     aside and swaps them into the slots under a short lock, so a reader on another
     thread sees either the old or the new picture of a slot, never a half-written one.
     Passes never overlap; a request made while a pass runs is served by a following
