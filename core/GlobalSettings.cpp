@@ -1,5 +1,7 @@
 #include "core/GlobalSettings.h"
 
+#include "core/DocumentReader.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -192,31 +194,20 @@ juce::String GlobalSettings::getMakerRootTag() const
 
 std::unique_ptr<juce::XmlElement> GlobalSettings::readStore (const juce::File& file, const juce::String& rootTag, bool sort)
 {
-    if (! file.existsAsFile())
+    // Only when nothing at all is there: a FIFO, device or link in its place is left alone (and
+    // refused by the reader).
+    if (! file.exists() && ! file.isSymbolicLink())
         file.create();
 
-    // Whatever root the file holds is taken; nothing usable gives an empty store.
-    auto document = juce::XmlDocument (file).getDocumentElement();
+    // Whatever root the file holds is taken; nothing usable gives an empty store. A sorted load
+    // has the reader sort the attributes once, ignoring case, as it builds the element.
+    auto document = DocumentReader::readFile (file, sort ? DocumentReader::AttributeOrder::byNameIgnoringCase
+                                                         : DocumentReader::AttributeOrder::asWritten).document;
 
     if (document == nullptr)
         return std::make_unique<juce::XmlElement> (rootTag);
 
-    if (! sort)
-        return document;
-
-    juce::StringArray names;
-
-    for (int i = 0; i < document->getNumAttributes(); ++i)
-        names.add (document->getAttributeName (i));
-
-    names.sort (true);
-
-    auto sorted = std::make_unique<juce::XmlElement> (document->getTagName());
-
-    for (const auto& name : names)
-        sorted->setAttribute (name, document->getStringAttribute (name));
-
-    return sorted;
+    return document;
 }
 
 bool GlobalSettings::writeStore (const juce::XmlElement& document, const juce::File& file)

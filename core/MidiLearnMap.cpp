@@ -1,5 +1,7 @@
 #include "core/MidiLearnMap.h"
 
+#include "core/DocumentReader.h"
+
 namespace
 {
 /** Status nibble of a MIDI control-change message. */
@@ -270,11 +272,8 @@ juce::String MidiLearnMap::attributeNameFor (const juce::AudioProcessorParameter
 
 bool MidiLearnMap::loadMidiLearnMap()
 {
-    const auto file = getMidiLearnFile();
-    if (! file.existsAsFile())
-        return false;
-
-    const auto document = juce::XmlDocument::parse (file);
+    // Only a regular file of bounded size is read, and only a document the reader accepts.
+    const auto document = DocumentReader::readFile (getMidiLearnFile()).document;
     if (document == nullptr)
         return false;
 

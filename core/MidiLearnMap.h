@@ -112,11 +112,11 @@ public:
     std::atomic<bool> changed { false };
 
     //==============================================================================
-    /** Reads the MIDI-learn file into the map. False when there is no file or it holds no XML;
-        then nothing changes. Otherwise every binding is cleared (the armed parameter stays), each
-        parameter whose attribute holds 0 or more is bound as setBinding would (above 127 leaves it
-        unbound), and when any such attribute was found the file is rewritten once, holding exactly
-        the accepted bindings. Message thread. */
+    /** Reads the MIDI-learn file into the map. False when there is no regular file or the reader
+        refuses its document; then nothing changes. Otherwise every binding is cleared (the armed
+        parameter stays), each parameter whose attribute holds 0 or more is bound as setBinding
+        would (above 127 leaves it unbound), and when any such attribute was found the file is
+        rewritten once, holding exactly the accepted bindings. Message thread. */
     bool loadMidiLearnMap();
 
     /** Writes the whole map to the MIDI-learn file. False when the write failed (the map stays as

@@ -166,7 +166,8 @@ float valueShowingDivision (int i) noexcept
 }
 
 /** Calls fn for every voice of the synthesiser, from the last to the first; nothing without one.
-    Any thread: allocates nothing. */
+    Any thread: allocates nothing and takes no lock (the voices are all added at construction and
+    never removed, and every one is an OscillatorVoice2). */
 template <typename Fn>
 void forEachVoice (ZaplingAudioProcessor& processor, Fn&& fn)
 {
@@ -175,7 +176,7 @@ void forEachVoice (ZaplingAudioProcessor& processor, Fn&& fn)
         return;
 
     for (int v = synth->getNumVoices(); --v >= 0;)
-        if (auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (v)))
+        if (auto* voice = static_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoiceUnlocked (v)))
             fn (*voice);
 }
 } // namespace
@@ -286,6 +287,12 @@ int Parameter::lfoDestinationFor (float x) noexcept
         if (d > edge)
             ++destination;
     return destination;
+}
+
+void Parameter::requestLfoRestart() noexcept
+{
+    owner.restartArmed = true;
+    owner.restartState = 0; // the block road restarts the synced LFOs in its next block
 }
 
 bool Parameter::isSwitchOn (int switchIndex) const noexcept
@@ -491,19 +498,26 @@ std::optional<float> Parameter::valueShowing (const juce::String& text) const
 void Parameter::setValue (float newValue)
 {
     const float x = clampNormalised (newValue);
-    value.store (x); // sequentially consistent
-    dispatch (x);
+    const float previous = value.exchange (x); // sequentially consistent
+    dispatch (x, previous);
 }
 
-// Runs on the caller's thread, the audio thread included: no allocation, no text work.
-void Parameter::dispatch (float x)
+// Runs on the caller's thread, the audio thread included: no allocation, no text work. Hosts send
+// the same value again and again (automation lanes, state loads): a value that changes nothing
+// restarts, resets and retriggers nothing either. `previous` is the value this one replaced.
+void Parameter::dispatch (float x, float previous)
 {
     switch (nameIndex)
     {
         case OscWave:
         {
+            // The same wave again leaves a voice alone: its wave lane may be playing another.
             const int wave = engineWaveFor (x);
-            forEachVoice (owner, [wave] (auto& voice) { voice.setWaveform (wave, kMainOscillator); });
+            forEachVoice (owner, [wave] (auto& voice)
+            {
+                if (voice.baseWaveform[kMainOscillator].load() != wave)
+                    voice.setWaveform (wave, kMainOscillator);
+            });
             owner.currentWaveNumber = displayWaveFor (wave);
             break;
         }
@@ -559,12 +573,21 @@ void Parameter::dispatch (float x)
         }
         case Cutoff:
         {
+            // An unchanged cutoff does not take the filter over from a cutoff lane that is on.
             const float hz = logInterpolate (x, kCutoffLowHz, kCutoffHighHz);
-            forEachVoice (owner, [hz] (auto& voice) { voice.setCutoff (hz); });
+            forEachVoice (owner, [hz] (auto& voice)
+            {
+                if (! (voice.cutoffLaneOn.load() && voice.baseCutoff.load() == hz))
+                    voice.setCutoff (hz);
+            });
             break;
         }
         case Resonance:
-            forEachVoice (owner, [x] (auto& voice) { voice.setResonance (x); });
+            forEachVoice (owner, [x] (auto& voice)
+            {
+                if (! (voice.resonanceLaneOn.load() && voice.baseResonance.load() == x))
+                    voice.setResonance (x);
+            });
             break;
         case FilterMode:
         {
@@ -573,7 +596,11 @@ void Parameter::dispatch (float x)
             break;
         }
         case Glide:
-            forEachVoice (owner, [x] (auto& voice) { voice.setGlide (x); });
+            forEachVoice (owner, [x] (auto& voice)
+            {
+                if (! (voice.glideLaneOn.load() && voice.baseGlide.load() == x))
+                    voice.setGlide (x);
+            });
             break;
         case MonoPoly:
             if (owner.synth != nullptr)
@@ -604,6 +631,9 @@ void Parameter::dispatch (float x)
         case LFOSync:
             if (auto* rate = owner.parameters[LFORate])
                 rate->setValue (rate->getValue());
+            // Switching sync on or off restarts the synced LFOs (the rate itself did not change).
+            if ((x > kSwitchOnAbove) != (previous > kSwitchOnAbove))
+                requestLfoRestart();
             break;
         case LFORate:
         {
@@ -614,8 +644,10 @@ void Parameter::dispatch (float x)
                 owner.globalLfo.setRate (hz);
                 owner.bitCrusher.setLfoRate (hz);
             }
-            owner.restartArmed = true;
-            owner.restartState = 0;
+            // The rate is applied again whenever asked (the LFO range may have changed); only a new
+            // rate restarts the synced LFOs.
+            if (x != previous)
+                requestLfoRestart();
             break;
         }
         case LFOWave:

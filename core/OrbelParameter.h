@@ -45,8 +45,10 @@ public:
     /** The index of a literal name (exact match, spaces included), or -1. Not for the audio thread. */
     static int indexForName (const juce::String& name);
 
-    /** Clamps, stores (sequentially consistent) and pushes the value into the engine. Runs on the
-        caller's thread, the audio thread included: no allocation, no text work, no lock of its own. */
+    /** Clamps, stores (sequentially consistent) and pushes the value into the engine. A value that
+        changes nothing for the engine restarts, resets and retriggers nothing (hosts repeat values).
+        Runs on the caller's thread, the audio thread included: no allocation, no text work, no lock
+        of its own. */
     void setValue (float newValue) override;
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     /** Inverts getText: a text that getText showed gives a value that shows the same text again. */
@@ -86,7 +88,9 @@ private:
         parameter's form. */
     std::optional<float> valueShowing (const juce::String& text) const;
     bool isSwitchOn (int switchIndex) const noexcept;
-    void dispatch (float x);
+    void dispatch (float x, float previous);
+    /** Asks the block road to restart the tempo-synced LFOs. */
+    void requestLfoRestart() noexcept;
 
     /** The name's index, looked up once at construction so that setValue never compares texts. */
     const int nameIndex;

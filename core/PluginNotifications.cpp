@@ -1,5 +1,7 @@
 #include "core/PluginNotifications.h"
 
+#include "core/DocumentReader.h"
+
 namespace orbel
 {
 
@@ -43,8 +45,10 @@ PluginNotifications::~PluginNotifications()
             activeStream->cancel();
     }
 
-    // A cancelled download returns within about a second; a stalled one ends at its own time-out.
-    stopThread (stopTimeoutMs);
+    // Waits for the thread to end, without a time limit: it is never killed, so nothing of it runs
+    // on once the library is unloaded. It ends soon: a cancelled download returns within about a
+    // second, a stalled one at its own time-out, and its parse is bounded by the reader.
+    stopThread (-1);
 
     const std::lock_guard<std::mutex> guard (listLock);
     notifications.clear();
@@ -173,6 +177,9 @@ void PluginNotifications::run()
         return;
     }
 
+    if (threadShouldExit())
+        return;
+
     const auto reply = body.toString();
     const auto status = stream.getStatusCode();
 
@@ -195,6 +202,9 @@ void PluginNotifications::run()
         setLastError ("The news server's reply is not a news file.");
         return;
     }
+
+    if (threadShouldExit())
+        return;
 
     juce::File file;
 
@@ -219,7 +229,7 @@ void PluginNotifications::run()
 
 bool PluginNotifications::isNewsDocument (const juce::String& text) const
 {
-    const auto document = juce::XmlDocument::parse (text);
+    const auto document = DocumentReader::parse (text).document;
     return document != nullptr && document->hasTagName (newsRootTag);
 }
 
@@ -254,7 +264,8 @@ void PluginNotifications::parseNotifications()
     auto isNew = false;
 
     {
-        const auto document = juce::XmlDocument::parse (file);
+        // Only a regular file, read whole into memory and parsed there: nothing it names is fetched.
+        const auto document = DocumentReader::readFile (file).document;
 
         if (document != nullptr && document->hasTagName (newsRootTag))
         {

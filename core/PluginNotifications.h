@@ -35,7 +35,7 @@ public:
                                   const juce::String& productName = "Zapling",
                                   const juce::String& makerName = "Vantrel");
 
-    /** Cancels a download in progress and waits a bounded time for the thread. */
+    /** Cancels a download in progress and waits for the thread to end (it is never killed). */
     ~PluginNotifications() override;
 
     /** Message thread: empties the list, parses the cache when it is fresh, starts the download. */
@@ -95,7 +95,6 @@ public:
 
     static constexpr double freshCacheHours = 36.0;  // a younger cache is shown before the download
     static constexpr int connectionTimeoutMs = 5000; // connecting, and the longest stall of a reply
-    static constexpr int stopTimeoutMs = 8000;       // the thread ends long before; a last resort only
     static constexpr int maxRedirects = 5;
     static constexpr int maxReplyBytes = 64 * 1024;  // a news file is a few hundred bytes
     static constexpr int maxVersionChars = 24;

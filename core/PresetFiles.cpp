@@ -1,5 +1,6 @@
 #include "core/PresetFiles.h"
 
+#include "core/DocumentReader.h"
 #include "core/OrbelParameter.h"
 #include "core/StateDocument.h"
 #include "core/ZaplingAudioProcessor.h"
@@ -15,19 +16,24 @@
 //==============================================================================================
 juce::String PresetFiles::signatureRendering (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    // Only a regular file is read, and only its first bytes.
+    juce::MemoryBlock bytes;
+    if (DocumentReader::readRegularFile (file, (size_t) kSignatureBytes, bytes, true) != DocumentReader::Outcome::accepted)
         return {};
+    return signatureRendering (bytes.getData(), bytes.getSize());
+}
 
-    std::array<char, (size_t) kSignatureBytes> bytes {};
-    const int numRead = in.read (bytes.data(), kSignatureBytes);
+juce::String PresetFiles::signatureRendering (const void* data, size_t size)
+{
+    const auto numRead = juce::jmin (size, (size_t) kSignatureBytes);
+    auto* bytes = static_cast<const char*> (data);
 
     juce::String rendering;
-    rendering.preallocateBytes ((size_t) juce::jmax (0, numRead) * 8);
-    for (int i = 0; i < numRead; ++i)
+    rendering.preallocateBytes (numRead * 8);
+    for (size_t i = 0; i < numRead; ++i)
     {
         // The byte as a signed 8-bit number, widened to 32 bits, in hexadecimal: 0xE2 -> ffffffe2.
-        const auto widened = (std::uint32_t) (std::int32_t) (std::int8_t) bytes[(size_t) i];
+        const auto widened = (std::uint32_t) (std::int32_t) (std::int8_t) bytes[i];
         char text[9] {};
         std::snprintf (text, sizeof (text), "%x", (unsigned) widened);
         rendering << text;
@@ -37,10 +43,13 @@ juce::String PresetFiles::signatureRendering (const juce::File& file)
 
 bool PresetFiles::passesSignatureTest (const juce::File& file, const juce::String& signature)
 {
-    if (! file.existsAsFile() || file.getSize() <= 0)
-        return false;
-
     const auto rendering = signatureRendering (file);
+    return rendering.isNotEmpty() && rendering.contains (signature);
+}
+
+bool PresetFiles::passesSignatureTest (const void* data, size_t size, const juce::String& signature)
+{
+    const auto rendering = signatureRendering (data, size);
     return rendering.isNotEmpty() && rendering.contains (signature);
 }
 
@@ -125,14 +134,14 @@ bool ZaplingAudioProcessor::loadPresetFile (const juce::String& path)
     if (! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
         return false;
 
-    const juce::File file (path);
-    if (! PresetFiles::passesSignatureTest (file, PresetFiles::kLoadSignature))
+    // Read once, as a regular file of bounded size; the signature test and the parse both work on
+    // those bytes.
+    juce::MemoryBlock bytes;
+    if (DocumentReader::readRegularFile (juce::File (path), DocumentReader::kMaxDocumentBytes, bytes) != DocumentReader::Outcome::accepted
+        || ! PresetFiles::passesSignatureTest (bytes.getData(), bytes.getSize(), PresetFiles::kLoadSignature))
         return false;
 
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return false;
-    const auto state = StateDocument::parse (StateDocument::textFromBytes (bytes.getData(), bytes.getSize()));
+    const auto state = DocumentReader::parse (bytes.getData(), bytes.getSize()).document;
     if (state == nullptr || state->getTagName() != StateDocument::tagFor (getName()))
         return false;
 

@@ -34,10 +34,14 @@ public:
         without leading zeros of its value taken as a signed 8-bit number widened to 32 bits
         (0x3C gives "3c", 0x0A "a", 0xE2 "ffffffe2"), joined. Empty when the file cannot be read. */
     static juce::String signatureRendering (const juce::File& file);
+    /** The same rendering of bytes already read (at most the first kSignatureBytes are used). */
+    static juce::String signatureRendering (const void* data, size_t size);
 
-    /** True when the file exists as a file, is not empty, yields at least one byte and its
-        rendering contains the signature. */
+    /** True when the file is a regular file that yields at least one byte and its rendering
+        contains the signature. */
     static bool passesSignatureTest (const juce::File& file, const juce::String& signature);
+    /** The same test on bytes already read. */
+    static bool passesSignatureTest (const void* data, size_t size, const juce::String& signature);
 
     /** True when the file holds exactly these bytes. */
     static bool hasContents (const juce::File& file, const void* data, size_t size);

@@ -1,5 +1,6 @@
 #include "core/StateDocument.h"
 
+#include "core/DocumentReader.h"
 #include "core/OrbelParameter.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "engine/OscillatorVoice2.h"
@@ -20,44 +21,21 @@ juce::String StateDocument::tagFor (const juce::String& processorName)
 
 std::unique_ptr<juce::XmlElement> StateDocument::parse (const juce::String& text)
 {
-    // A complete document ends with its root element's "/>" or closing tag.
-    if (! text.trimEnd().endsWithChar ('>'))
-        return nullptr;
-    return juce::XmlDocument (text).getDocumentElement();
+    return DocumentReader::parse (text).document;
 }
 
-juce::String StateDocument::chunkText (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> StateDocument::parseChunk (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= kChunkHeaderBytes || juce::ByteOrder::littleEndianInt (data) != kChunkMarker)
         return {};
 
+    // The length field counts the text and its terminating zero; a chunk cut short is refused by
+    // the reader, as its root element does not end.
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (length <= 0)
         return {};
-    return textFromBytes (static_cast<const char*> (data) + kChunkHeaderBytes,
-                          (size_t) juce::jmin (sizeInBytes - kChunkHeaderBytes, length));
-}
-
-juce::String StateDocument::textFromBytes (const void* data, size_t size)
-{
-    auto* bytes = static_cast<const char*> (data);
-    if (bytes == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
-        return {};
-
-    // The text ends at the first zero byte, as the framework's reader has it.
-    if (const auto* zero = std::memchr (bytes, 0, size))
-        size = (size_t) (static_cast<const char*> (zero) - bytes);
-
-    // Checked first: decoding bytes that are not UTF-8 may read past their end.
-    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return {};
-
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-    {
-        bytes += 3;
-        size -= 3;
-    }
-    return juce::String::fromUTF8 (bytes, (int) size);
+    return DocumentReader::parse (static_cast<const char*> (data) + kChunkHeaderBytes,
+                                  (size_t) juce::jmin (sizeInBytes - kChunkHeaderBytes, length)).document;
 }
 
 juce::String StateDocument::attributeNameFor (const juce::String& parameterName)
@@ -135,17 +113,137 @@ float StateDocument::sampleRateStepValueFor (int shown) noexcept
     return (float) (shown - 1) * kSampleRateStepScale;
 }
 
+
 //==============================================================================================
-// The processor's side: building and applying the document.
+StateDocument::Values StateDocument::read (const juce::XmlElement& doc, const ParameterAttributes& names,
+                                           const std::array<float, kNumParameters>& parameterDefaults)
+{
+    Values v;
+    v.lfoRangeExtended = readSwitch (doc, kLfoRangeAttribute, false);
+
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        v.parameters[i] = (float) readDecimal (doc, names[i], (double) parameterDefaults[i], 0.0, 1.0);
+        v.applyParameter[i] = names[i].isNotEmpty();
+    }
+
+    for (int i = 0; i < kNumSteps; ++i)
+    {
+        const auto s = (size_t) i;
+        v.pitchSteps[s] = readInteger (doc, laneAttribute (0, i), 0, kPitchStepLowest, kPitchStepHighest);
+        v.volumeSteps[s] = (float) readDecimal (doc, laneAttribute (1, i), kVolumeStepDefault, kFractionLowest, kFractionHighest);
+        // Unclamped here: the fraction rule comes before the clamp.
+        v.cutoffPercent[s] = cutoffPercentFor (readDecimal (doc, laneAttribute (2, i), kCutoffStepDefault,
+                                                            std::numeric_limits<double>::lowest(),
+                                                            std::numeric_limits<double>::max()));
+        v.resonanceSteps[s] = (float) readDecimal (doc, laneAttribute (3, i), 0.0, kFractionLowest, kFractionHighest);
+
+        // A number outside the wave list plays wave 0 and is kept as 0, so that no reader of the
+        // lane meets a wave that does not exist.
+        const int wave = readInteger (doc, laneAttribute (4, i), 0, kWaveLowest - 1, kWaveHighest + 1);
+        v.waveSteps[s] = (wave < kWaveLowest || wave > kWaveHighest) ? 0 : wave;
+
+        v.sampleRateSteps[s] = readInteger (doc, laneAttribute (5, i), 0, kSampleRateStepLowest, kSampleRateStepHighest);
+        v.glideSteps[s] = (float) readInteger (doc, laneAttribute (6, i), 0, (int) kPercentLowest, (int) kPercentHighest);
+    }
+
+    for (size_t lane = 0; lane < kLaneSwitchAttributes.size(); ++lane)
+        v.laneSwitches[lane] = readSwitch (doc, kLaneSwitchAttributes[lane], false);
+
+    v.arpSteps = readInteger (doc, kArpStepsAttribute, kArpStepsDefault, kArpStepsLowest, kArpStepsHighest);
+    v.envelopeTarget = readSwitch (doc, kEnvelopeSwitchAttribute, false);
+    v.velocityOn = readSwitch (doc, kVelocityAttribute, true);
+    v.velocityCurve = readInteger (doc, kDynamicAttribute, 0, kVelocityCurveLowest, kVelocityCurveHighest);
+    v.pitchBendUp = readInteger (doc, kPitchBendUpAttribute, kPitchBendDefault, kPitchBendLowest, kPitchBendHighest);
+    v.pitchBendDown = readInteger (doc, kPitchBendDownAttribute, kPitchBendDefault, kPitchBendLowest, kPitchBendHighest);
+
+    for (int w = 0; w < kNumCustomWaves; ++w)
+        for (int p = 0; p < kCustomWavePoints; ++p)
+            v.customWaves[(size_t) (w * kCustomWavePoints + p)]
+                = (float) readDecimal (doc, customWaveAttribute (w, p), 0.0, kCustomWaveLowest, kCustomWaveHighest);
+
+    return v;
+}
+
+std::unique_ptr<juce::XmlElement> StateDocument::write (const Values& v, const juce::String& tag,
+                                                         const ParameterAttributes& names)
+{
+    auto state = std::make_unique<juce::XmlElement> (tag);
+
+    // 1. Parameters, by name without spaces, in index order.
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].isNotEmpty())
+            state->setAttribute (names[i], (double) v.parameters[i]);
+
+    // 2.-5. The sequencer.
+    if (v.hasSequencer)
+    {
+        for (int i = 0; i < kNumSteps; ++i)
+        {
+            const auto s = (size_t) i;
+            state->setAttribute (laneAttribute (0, i), v.pitchSteps[s]);
+            state->setAttribute (laneAttribute (1, i), (double) v.volumeSteps[s]);
+            state->setAttribute (laneAttribute (2, i), (double) v.cutoffPercent[s]);
+            state->setAttribute (laneAttribute (3, i), (double) v.resonanceSteps[s]);
+            state->setAttribute (laneAttribute (4, i), v.waveSteps[s]);
+            state->setAttribute (laneAttribute (5, i), v.sampleRateSteps[s]);
+            state->setAttribute (laneAttribute (6, i), (double) v.glideSteps[s]);
+        }
+
+        for (size_t lane = 0; lane < kLaneSwitchAttributes.size(); ++lane)
+            state->setAttribute (kLaneSwitchAttributes[lane], v.laneSwitches[lane] ? 1 : 0);
+
+        state->setAttribute (kArpStepsAttribute, v.arpSteps);
+    }
+
+    // 6.-10. Performance settings.
+    state->setAttribute (kEnvelopeSwitchAttribute, v.envelopeTarget ? 1 : 0);
+    state->setAttribute (kVelocityAttribute, v.velocityOn ? 1 : 0);
+    state->setAttribute (kDynamicAttribute, v.velocityCurve);
+    state->setAttribute (kLfoRangeAttribute, v.lfoRangeExtended ? 1 : 0);
+    state->setAttribute (kPitchBendUpAttribute, v.pitchBendUp);
+    state->setAttribute (kPitchBendDownAttribute, v.pitchBendDown);
+
+    // 11. Custom waves.
+    if (v.hasSequencer)
+        for (int w = 0; w < kNumCustomWaves; ++w)
+            for (int p = 0; p < kCustomWavePoints; ++p)
+                state->setAttribute (customWaveAttribute (w, p), (double) v.customWaves[(size_t) (w * kCustomWavePoints + p)]);
+
+    return state;
+}
+
+//==============================================================================================
+// The processor's side. The document is parsed, converted and checked on the caller's thread;
+// the callback lock is held only while the values are copied in or out, which takes no
+// allocation, no text, no file and no thread start or stop. So the state still never overlaps a
+// block, and a block never waits for more than that copy.
 namespace
 {
+using SequencerLane = OscillatorVoice2::SequencerLane;
+constexpr auto relaxed = std::memory_order_relaxed;
+
+static_assert (StateDocument::kNumParameters == ZaplingAudioProcessor::kNumParameters);
+static_assert (StateDocument::kNumSteps == ZaplingAudioProcessor::kNumSteps);
+static_assert (StateDocument::kNumLanes == ZaplingAudioProcessor::kNumLanes);
+static_assert (StateDocument::kNumCustomWaves == OscillatorVoice2::kCustomWaveCount);
+static_assert (StateDocument::kCustomWavePoints == OscillatorVoice2::kCustomWaveSteps);
+
+/** The voice's switch of each document lane; the sample-rate lane has none in the voice. */
+constexpr std::array<int, StateDocument::kNumLanes> kVoiceLaneOf {
+    (int) SequencerLane::pitch, (int) SequencerLane::volume, (int) SequencerLane::cutoff,
+    (int) SequencerLane::resonance, (int) SequencerLane::waveform, -1, (int) SequencerLane::glide
+};
+
+/** Every voice that is ours, without the synthesiser's lock (the caller holds the callback lock,
+    and the voice list never changes after construction). */
 template <typename Function>
 void forEachVoice (VantrelOrbel::mySynth2* synth, Function&& f)
 {
     if (synth == nullptr)
         return;
     for (int i = 0; i < synth->getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<OscillatorVoice2*> (synth->getVoice (i)))
+        if (auto* voice = dynamic_cast<OscillatorVoice2*> (synth->getVoiceUnlocked (i)))
             f (*voice);
 }
 
@@ -153,17 +251,8 @@ OscillatorVoice2* firstVoice (VantrelOrbel::mySynth2* synth)
 {
     if (synth == nullptr || synth->getNumVoices() == 0)
         return nullptr;
-    return dynamic_cast<OscillatorVoice2*> (synth->getVoice (0));
+    return dynamic_cast<OscillatorVoice2*> (synth->getVoiceUnlocked (0));
 }
-
-using SequencerLane = OscillatorVoice2::SequencerLane;
-constexpr auto relaxed = std::memory_order_relaxed;
-
-/** The voice's switch of each document lane; the sample-rate lane has none in the voice. */
-constexpr std::array<int, StateDocument::kNumLanes> kVoiceLaneOf {
-    (int) SequencerLane::pitch, (int) SequencerLane::volume, (int) SequencerLane::cutoff,
-    (int) SequencerLane::resonance, (int) SequencerLane::waveform, -1, (int) SequencerLane::glide
-};
 
 /** The first voice's switches are what the document stores for these lanes; the processor's
     copies for the sample-rate and glide lanes. */
@@ -181,58 +270,137 @@ bool voiceLaneSwitch (const OscillatorVoice2& voice, int lane)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> ZaplingAudioProcessor::createStateXml()
+StateDocument::ParameterAttributes ZaplingAudioProcessor::stateParameterAttributes() const
 {
-    auto state = std::make_unique<juce::XmlElement> (StateDocument::tagFor (getName()));
-    const juce::ScopedLock sl (getCallbackLock());
+    StateDocument::ParameterAttributes names;
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i] != nullptr)
+            names[i] = StateDocument::attributeNameFor (parameters[i]->getName (StateDocument::kParameterNameLength));
+    return names;
+}
 
-    // 1. Parameters, by name without spaces, in index order.
-    for (auto* parameter : parameters)
-        if (parameter != nullptr)
-            state->setAttribute (StateDocument::attributeNameFor (parameter->getName (StateDocument::kParameterNameLength)),
-                                 (double) parameter->getValue());
+// Callback lock held by the caller: copies only.
+void ZaplingAudioProcessor::captureState (StateDocument::Values& v)
+{
+    for (size_t i = 0; i < parameters.size(); ++i)
+        v.parameters[i] = parameters[i] != nullptr ? parameters[i]->getValue() : 0.0f;
 
-    if (synth == nullptr)
-        return state;
-
-    // 2.-5. The sequencer, when the voices are ours.
-    if (auto* voice = firstVoice (synth.get()))
+    auto* voice = firstVoice (synth.get());
+    v.hasSequencer = voice != nullptr;
+    if (voice != nullptr)
     {
-        for (int i = 0; i < kNumSteps; ++i)
+        for (size_t s = 0; s < (size_t) kNumSteps; ++s)
         {
-            const auto s = (size_t) i;
-            state->setAttribute (StateDocument::laneAttribute (pitchLane, i), voice->pitchSteps[s].load (relaxed));
-            state->setAttribute (StateDocument::laneAttribute (volumeLane, i), (double) voice->volumeSteps[s].load (relaxed));
-            state->setAttribute (StateDocument::laneAttribute (cutoffLane, i), (double) cutoffSteps[s]);
-            state->setAttribute (StateDocument::laneAttribute (resonanceLane, i), (double) voice->resonanceSteps[s].load (relaxed));
-            state->setAttribute (StateDocument::laneAttribute (waveformLane, i), waveformSteps[s]);
-            state->setAttribute (StateDocument::laneAttribute (sampleRateLane, i), sampleRateSteps[s]);
-            state->setAttribute (StateDocument::laneAttribute (glideLane, i), (double) glideSteps[s]);
+            v.pitchSteps[s] = voice->pitchSteps[s].load (relaxed);
+            v.volumeSteps[s] = voice->volumeSteps[s].load (relaxed);
+            v.cutoffPercent[s] = cutoffSteps[s];
+            v.resonanceSteps[s] = voice->resonanceSteps[s].load (relaxed);
+            v.waveSteps[s] = waveformSteps[s];
+            v.sampleRateSteps[s] = sampleRateSteps[s];
+            v.glideSteps[s] = glideSteps[s];
         }
 
         for (int lane = pitchLane; lane <= waveformLane; ++lane)
-            state->setAttribute (StateDocument::kLaneSwitchAttributes[(size_t) lane], voiceLaneSwitch (*voice, lane) ? 1 : 0);
+            v.laneSwitches[(size_t) lane] = voiceLaneSwitch (*voice, lane);
         for (int lane : { (int) sampleRateLane, (int) glideLane })
-            state->setAttribute (StateDocument::kLaneSwitchAttributes[(size_t) lane], laneSwitches[(size_t) lane].load() ? 1 : 0);
+            v.laneSwitches[(size_t) lane] = laneSwitches[(size_t) lane].load();
 
-        state->setAttribute (StateDocument::kArpStepsAttribute, arpSteps);
+        v.arpSteps = arpSteps;
+
+        for (int w = 0; w < StateDocument::kNumCustomWaves; ++w)
+            for (int p = 0; p < StateDocument::kCustomWavePoints; ++p)
+                v.customWaves[(size_t) (w * StateDocument::kCustomWavePoints + p)] = voice->getCustomWaveValue (w, p);
     }
 
-    // 6.-10. Performance settings.
-    state->setAttribute (StateDocument::kEnvelopeSwitchAttribute, envelopeTarget ? 1 : 0);
-    state->setAttribute (StateDocument::kVelocityAttribute, velocityOn ? 1 : 0);
-    state->setAttribute (StateDocument::kDynamicAttribute, velocityCurve);
-    state->setAttribute (StateDocument::kLfoRangeAttribute, lfoRangeExtended ? 1 : 0);
-    state->setAttribute (StateDocument::kPitchBendUpAttribute, pitchBendUp);
-    state->setAttribute (StateDocument::kPitchBendDownAttribute, pitchBendDown);
+    v.envelopeTarget = envelopeTarget;
+    v.velocityOn = velocityOn;
+    v.velocityCurve = velocityCurve;
+    v.lfoRangeExtended = lfoRangeExtended;
+    v.pitchBendUp = pitchBendUp;
+    v.pitchBendDown = pitchBendDown;
+}
 
-    // 11. Custom waves, from the first voice.
-    if (auto* voice = firstVoice (synth.get()))
-        for (int w = 0; w < OscillatorVoice2::kCustomWaveCount; ++w)
-            for (int p = 0; p < OscillatorVoice2::kCustomWaveSteps; ++p)
-                state->setAttribute (StateDocument::customWaveAttribute (w, p), (double) voice->getCustomWaveValue (w, p));
+// Callback lock held by the caller: stores into fields, parameters and voices only.
+void ZaplingAudioProcessor::handOverState (const StateDocument::Values& v)
+{
+    using SD = StateDocument;
 
-    return state;
+    // The LFO range first: the rate that LFORate sets depends on it.
+    lfoRangeExtended = v.lfoRangeExtended;
+
+    // Parameters drive the engine; the host hears of them once the lock is released.
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i] != nullptr && v.applyParameter[i])
+            parameters[i]->setValue (v.parameters[i]);
+
+    std::array<float, kNumSteps> cutoffHz {};
+    std::array<int, kNumSteps> engineWaves {};
+    for (size_t s = 0; s < (size_t) kNumSteps; ++s)
+    {
+        cutoffHz[s] = SD::cutoffHzForPercent (v.cutoffPercent[s]);
+        engineWaves[s] = SD::engineWaveForStep (v.waveSteps[s]);
+
+        pitchSteps[s] = v.pitchSteps[s];
+        volumeSteps[s] = SD::kPercentPerFraction * v.volumeSteps[s];
+        cutoffSteps[s] = v.cutoffPercent[s];
+        resonanceSteps[s] = SD::kPercentPerFraction * v.resonanceSteps[s];
+        waveformSteps[s] = v.waveSteps[s];
+        sampleRateSteps[s] = v.sampleRateSteps[s];
+        sampleRateStepValues[s] = SD::sampleRateStepValueFor (v.sampleRateSteps[s]);
+        glideSteps[s] = v.glideSteps[s];
+    }
+
+    arpSteps = v.arpSteps;
+    envelopeTarget = v.envelopeTarget;
+    velocityOn = v.velocityOn;
+    velocityCurve = v.velocityCurve;
+    pitchBendUp = v.pitchBendUp;
+    pitchBendDown = v.pitchBendDown;
+
+    forEachVoice (synth.get(), [&] (OscillatorVoice2& voice)
+    {
+        for (size_t s = 0; s < (size_t) kNumSteps; ++s)
+        {
+            voice.pitchSteps[s].store (v.pitchSteps[s], relaxed);
+            voice.volumeSteps[s].store (v.volumeSteps[s], relaxed);
+            voice.cutoffSteps[s].store (cutoffHz[s], relaxed);
+            voice.resonanceSteps[s].store (v.resonanceSteps[s], relaxed);
+            voice.waveSteps[s].store (engineWaves[s], relaxed);
+            voice.glideSteps[s].store (v.glideSteps[s] / SD::kPercentPerFraction, relaxed);
+        }
+
+        // Switching a lane off returns the voice to its base value for that lane.
+        for (size_t lane = 0; lane < (size_t) SD::kNumLanes; ++lane)
+            if (const int voiceLane = kVoiceLaneOf[lane]; voiceLane >= 0)
+                voice.setLaneOn ((SequencerLane) voiceLane, v.laneSwitches[lane]);
+
+        voice.stepCount.store (v.arpSteps, relaxed);
+        voice.setVelocitySensitive (v.velocityOn);
+        voice.velocityCurve.store (v.velocityCurve, relaxed);
+        voice.bendUpRange.store (v.pitchBendUp, relaxed);
+        voice.bendDownRange.store (v.pitchBendDown, relaxed);
+
+        if (v.applyCustomWaves)
+            for (int w = 0; w < SD::kNumCustomWaves; ++w)
+                for (int p = 0; p < SD::kCustomWavePoints; ++p)
+                    voice.setCustomWaveValue (w, p, v.customWaves[(size_t) (w * SD::kCustomWavePoints + p)]);
+    });
+
+    for (size_t lane = 0; lane < (size_t) SD::kNumLanes; ++lane)
+        laneSwitches[lane] = v.laneSwitches[lane];
+    if (! v.laneSwitches[sampleRateLane] && parameters[OrbelParameter::SampleRate] != nullptr)
+        bitCrusher.setDownsample (parameters[OrbelParameter::SampleRate]->getValue());
+}
+
+std::unique_ptr<juce::XmlElement> ZaplingAudioProcessor::createStateXml()
+{
+    const auto names = stateParameterAttributes();
+    StateDocument::Values values;
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        captureState (values);
+    }
+    return StateDocument::write (values, StateDocument::tagFor (getName()), names);
 }
 
 void ZaplingAudioProcessor::applyStateXml (const juce::XmlElement* state, bool isPreset)
@@ -243,126 +411,45 @@ void ZaplingAudioProcessor::applyStateXml (const juce::XmlElement* state, bool i
     if (state == nullptr || state->getTagName() != SD::tagFor (getName()))
         return;
 
-    const juce::ScopedLock sl (getCallbackLock());
-    const auto& doc = *state;
+    // Everything that reads text or allocates happens here, before the lock.
+    const auto names = stateParameterAttributes();
+    std::array<float, SD::kNumParameters> defaults {};
+    for (size_t i = 0; i < parameters.size(); ++i)
+        defaults[i] = parameters[i] != nullptr ? parameters[i]->getDefaultValue() : 0.0f;
 
+    auto values = SD::read (*state, names, defaults);
+
+    // A preset leaves Bypass and the locked parameters alone, and the custom waves unless the
+    // setting says otherwise.
+    if (isPreset)
+        for (size_t i = 0; i < parameters.size(); ++i)
+            if (parameters[i] != nullptr
+                && (names[i] == SD::kBypassAttribute || lockedParameters.contains (parameters[i]->getName (SD::kParameterNameLength))))
+                values.applyParameter[i] = false;
+    values.applyCustomWaves = ! isPreset || updateCustomWaves;
+
+    // The delay's line is emptied on its own thread, started here: never under the lock.
     delay.clearFeedbackLoop();
 
-    // The LFO range first: the rate that LFORate sets depends on it.
-    lfoRangeExtended = SD::readSwitch (doc, SD::kLfoRangeAttribute, false);
-
-    // Parameters. A preset leaves Bypass and the locked parameters alone.
-    for (auto* parameter : parameters)
     {
-        if (parameter == nullptr)
-            continue;
-
-        const auto name = parameter->getName (StateDocument::kParameterNameLength);
-        const auto attribute = SD::attributeNameFor (name);
-        if (isPreset && (attribute == SD::kBypassAttribute || lockedParameters.contains (name)))
-            continue;
-
-        const double v = SD::readDecimal (doc, attribute, (double) parameter->getDefaultValue(), 0.0, 1.0);
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost ((float) v);
-        parameter->endChangeGesture();
+        const juce::ScopedLock sl (getCallbackLock());
+        handOverState (values);
     }
 
-    // Sequencer lanes, step by step.
-    for (int i = 0; i < kNumSteps; ++i)
-    {
-        const auto s = (size_t) i;
-
-        const int pitch = SD::readInteger (doc, SD::laneAttribute (pitchLane, i), 0, SD::kPitchStepLowest, SD::kPitchStepHighest);
-        forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.pitchSteps[s].store (pitch, relaxed); });
-        pitchSteps[s] = pitch;
-
-        const auto volume = (float) SD::readDecimal (doc, SD::laneAttribute (volumeLane, i), SD::kVolumeStepDefault,
-                                                     SD::kFractionLowest, SD::kFractionHighest);
-        forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.volumeSteps[s].store (volume, relaxed); });
-        volumeSteps[s] = SD::kPercentPerFraction * volume;
-
-        // Unclamped here: the fraction rule comes before the clamp.
-        const float cutoff = SD::cutoffPercentFor (SD::readDecimal (doc, SD::laneAttribute (cutoffLane, i), SD::kCutoffStepDefault,
-                                                                    std::numeric_limits<double>::lowest(),
-                                                                    std::numeric_limits<double>::max()));
-        const float cutoffHz = SD::cutoffHzForPercent (cutoff);
-        forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.cutoffSteps[s].store (cutoffHz, relaxed); });
-        cutoffSteps[s] = cutoff;
-
-        const auto resonance = (float) SD::readDecimal (doc, SD::laneAttribute (resonanceLane, i), 0.0,
-                                                        SD::kFractionLowest, SD::kFractionHighest);
-        forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.resonanceSteps[s].store (resonance, relaxed); });
-        resonanceSteps[s] = SD::kPercentPerFraction * resonance;
-
-        // A number outside the wave list plays wave 0 and is kept as 0, so that no reader of the
-        // lane meets a wave that does not exist.
-        int wave = SD::readInteger (doc, SD::laneAttribute (waveformLane, i), 0, SD::kWaveLowest - 1, SD::kWaveHighest + 1);
-        if (wave < SD::kWaveLowest || wave > SD::kWaveHighest)
-            wave = 0;
-        const int engineWave = SD::engineWaveForStep (wave);
-        forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.waveSteps[s].store (engineWave, relaxed); });
-        waveformSteps[s] = wave;
-
-        const int hold = SD::readInteger (doc, SD::laneAttribute (sampleRateLane, i), 0,
-                                          SD::kSampleRateStepLowest, SD::kSampleRateStepHighest);
-        sampleRateSteps[s] = hold;
-        sampleRateStepValues[s] = SD::sampleRateStepValueFor (hold);
-
-        const int glide = SD::readInteger (doc, SD::laneAttribute (glideLane, i), 0,
-                                           (int) SD::kPercentLowest, (int) SD::kPercentHighest);
-        forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.glideSteps[s].store ((float) glide / SD::kPercentPerFraction, relaxed); });
-        glideSteps[s] = (float) glide;
-    }
-
-    // Lane switches; switching a lane off returns every voice to its base value for that lane.
-    for (int lane = 0; lane < SD::kNumLanes; ++lane)
-    {
-        const bool on = SD::readSwitch (doc, SD::kLaneSwitchAttributes[(size_t) lane], false);
-        if (const int voiceLane = kVoiceLaneOf[(size_t) lane]; voiceLane >= 0)
-            forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.setLaneOn ((SequencerLane) voiceLane, on); });
-        else if (! on && parameters[OrbelParameter::SampleRate] != nullptr)
-            bitCrusher.setDownsample (parameters[OrbelParameter::SampleRate]->getValue());
-        laneSwitches[(size_t) lane] = on;
-    }
-
-    arpSteps = SD::readInteger (doc, SD::kArpStepsAttribute, SD::kArpStepsDefault, SD::kArpStepsLowest, SD::kArpStepsHighest);
-    forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.stepCount.store (arpSteps, relaxed); });
-
-    envelopeTarget = SD::readSwitch (doc, SD::kEnvelopeSwitchAttribute, false);
-
-    velocityOn = SD::readSwitch (doc, SD::kVelocityAttribute, true);
-    forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.setVelocitySensitive (velocityOn); });
-
-    velocityCurve = SD::readInteger (doc, SD::kDynamicAttribute, 0, SD::kVelocityCurveLowest, SD::kVelocityCurveHighest);
-    forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.velocityCurve.store (velocityCurve, relaxed); });
-
-    pitchBendUp = SD::readInteger (doc, SD::kPitchBendUpAttribute, SD::kPitchBendDefault, SD::kPitchBendLowest, SD::kPitchBendHighest);
-    pitchBendDown = SD::readInteger (doc, SD::kPitchBendDownAttribute, SD::kPitchBendDefault, SD::kPitchBendLowest, SD::kPitchBendHighest);
-    forEachVoice (synth.get(), [&] (OscillatorVoice2& v)
-    {
-        v.bendUpRange.store (pitchBendUp, relaxed);
-        v.bendDownRange.store (pitchBendDown, relaxed);
-    });
-
-    // Custom waves: always from a host chunk or the clipboard; from a preset only by setting.
-    if (! isPreset || updateCustomWaves)
-    {
-        for (int w = 0; w < OscillatorVoice2::kCustomWaveCount; ++w)
-            for (int p = 0; p < OscillatorVoice2::kCustomWaveSteps; ++p)
-            {
-                const auto point = (float) SD::readDecimal (doc, SD::customWaveAttribute (w, p), 0.0,
-                                                            SD::kCustomWaveLowest, SD::kCustomWaveHighest);
-                forEachVoice (synth.get(), [&] (OscillatorVoice2& v) { v.setCustomWaveValue (w, p, point); });
-            }
-    }
+    // The host hears of every parameter the document set, each as one gesture.
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i] != nullptr && values.applyParameter[i])
+        {
+            parameters[i]->beginChangeGesture();
+            parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
+            parameters[i]->endChangeGesture();
+        }
 }
 
 //==============================================================================================
 void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock sl (getCallbackLock());
-
+    // The values are copied under the lock (createStateXml); the text is built outside it.
     auto state = createStateXml();
     state->setAttribute (StateDocument::kPresetAttribute, presetPath);
     state->setAttribute (StateDocument::kParameterLockAttribute, lockText);
@@ -380,29 +467,25 @@ void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZaplingAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Parsed before the lock is taken: a large chunk must not hold up the audio thread. The
-    // framework's binary form, read as getXmlFromBinary reads it, but a document cut short is
-    // refused rather than applied in part.
-    const auto state = StateDocument::parse (StateDocument::chunkText (data, sizeInBytes));
+    // Parsed and checked before any lock: a hostile chunk is refused without holding anything up,
+    // and a document cut short is refused rather than applied in part.
+    const auto state = StateDocument::parseChunk (data, sizeInBytes);
 
     // A chunk that is not ours changes nothing at all: not the locks, not the preset path, not
     // the MIDI-learn bindings.
     if (state == nullptr || state->getTagName() != StateDocument::tagFor (getName()))
         return;
 
-    {
-        const juce::ScopedLock sl (getCallbackLock());
+    // Message-thread fields: no lock needed, none taken.
+    lockText = state->getStringAttribute (StateDocument::kParameterLockAttribute);
+    lockedParameters.clear();
+    if (lockText.isNotEmpty())
+        lockedParameters.addTokens (lockText, kLockTextSeparator, "");
 
-        lockText = state->getStringAttribute (StateDocument::kParameterLockAttribute);
-        lockedParameters.clear();
-        if (lockText.isNotEmpty())
-            lockedParameters.addTokens (lockText, kLockTextSeparator, "");
+    // Kept for display; getUsablePresetFile decides whether it may be used as a file.
+    presetPath = state->getStringAttribute (StateDocument::kPresetAttribute);
 
-        // Kept for display; getUsablePresetFile decides whether it may be used as a file.
-        presetPath = state->getStringAttribute (StateDocument::kPresetAttribute);
-
-        applyStateXml (state.get(), false);
-    }
+    applyStateXml (state.get(), false);
 
     // The project's MIDI-learn bindings replace the user's, and the MIDI-learn file is written
     // once; outside the callback lock, as the file write must not hold up the audio thread.

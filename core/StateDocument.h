@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <memory>
 
 /** Names, ranges and conversions of the state document: the one XML element that holds the whole
     sound state and serves as host chunk, preset file and clipboard text.
@@ -93,17 +94,57 @@ public:
     static constexpr float kSampleRateStepScale = 0.020408163f;
 
     //==============================================================================================
-    /** Parses a document's text (chunk, preset file or clipboard). Null when the text is not XML,
-        or when it ends before its root element does: the framework's parser hands back an element
-        cut off inside its attribute list without complaint, and such a document must not be
-        applied. The root tag is for the caller to check. */
+    /** Every value of the document, converted and checked: what the processor copies out under its
+        callback lock to write a document, and what it hands over under that lock after reading
+        one. Plain values only, so that filling or copying it allocates nothing. */
+    static constexpr int kNumParameters = 33;
+    static constexpr int kNumSteps = 8;
+    static constexpr int kNumCustomWaves = 8;
+    static constexpr int kCustomWavePoints = 32;
+
+    struct Values
+    {
+        std::array<float, kNumParameters> parameters {};     // normalised, index order
+        std::array<bool, kNumParameters> applyParameter {};  // reading: false leaves it as it is
+        bool hasSequencer = true;                            // writing: lanes, switches, step count
+        std::array<int, kNumSteps> pitchSteps {};            // semitones
+        std::array<float, kNumSteps> volumeSteps {};         // fractions
+        std::array<float, kNumSteps> cutoffPercent {};       // percent, as the panel shows
+        std::array<float, kNumSteps> resonanceSteps {};      // fractions
+        std::array<int, kNumSteps> waveSteps {};             // display wave numbers
+        std::array<int, kNumSteps> sampleRateSteps {};       // hold factors
+        std::array<float, kNumSteps> glideSteps {};          // percent, whole numbers
+        std::array<bool, kNumLanes> laneSwitches {};
+        int arpSteps = kArpStepsDefault;
+        bool envelopeTarget = false;
+        bool velocityOn = true;
+        int velocityCurve = 0;
+        bool lfoRangeExtended = false;
+        int pitchBendUp = kPitchBendDefault;
+        int pitchBendDown = kPitchBendDefault;
+        bool applyCustomWaves = true;                        // reading: false leaves them as they are
+        std::array<float, kNumCustomWaves * kCustomWavePoints> customWaves {}; // wave by wave
+    };
+
+    /** The parameters' attribute names, in index order. */
+    using ParameterAttributes = std::array<juce::String, kNumParameters>;
+
+    /** Reads a document (whose tag the caller has checked) into values: missing attributes give
+        the defaults (the parameters' current defaults given here), every value is clamped. */
+    static Values read (const juce::XmlElement& state, const ParameterAttributes& names,
+                        const std::array<float, kNumParameters>& parameterDefaults);
+    /** Writes values as a document with the given tag, attributes in the product's order. */
+    static std::unique_ptr<juce::XmlElement> write (const Values& values, const juce::String& tag,
+                                                    const ParameterAttributes& names);
+
+    //==============================================================================================
+    /** Parses a document's text (clipboard, or any text built in memory) through DocumentReader:
+        null when it is refused. The root tag is for the caller to check. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
-    /** The text inside a host chunk written by juce::AudioProcessor::copyXmlToBinary, read the way
-        getXmlFromBinary reads it; empty when the bytes are not such a chunk. */
-    static juce::String chunkText (const void* data, int sizeInBytes);
-    /** Bytes as UTF-8 text (a leading byte-order mark dropped); empty when they are not valid
-        UTF-8, which no document written by the product is. */
-    static juce::String textFromBytes (const void* data, size_t size);
+    /** Parses a host chunk written by juce::AudioProcessor::copyXmlToBinary, as getXmlFromBinary
+        reads it but through DocumentReader; null when the bytes are not such a chunk, or the
+        document in it is refused. */
+    static std::unique_ptr<juce::XmlElement> parseChunk (const void* data, int sizeInBytes);
     /** The framework's marker at the start of a binary XML chunk. */
     static constexpr juce::uint32 kChunkMarker = 0x21324356;
     /** Bytes before the text in a chunk: the marker and the text length. */

@@ -29,6 +29,7 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput (kOutputBusName, juce::AudioChannelSet::stereo(), true))
 {
     transport.resetToDefault();
+    sliceMidi.ensureSize (kSliceMidiBytes);
     sharedData = SharedData::acquire();
     loadGlobalSettings();
     createLookAndFeels();
@@ -185,6 +186,11 @@ bool ZaplingAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return (outs == 1 || outs == 2) && noInput;
 }
 
+juce::AudioProcessorParameter* ZaplingAudioProcessor::getBypassParameter() const
+{
+    return parameters[OrbelParameter::Bypass];
+}
+
 juce::AudioProcessorEditor* ZaplingAudioProcessor::createEditor()
 {
     return new ZaplingProcessorEditor (*this);
@@ -232,7 +238,8 @@ void ZaplingAudioProcessor::releaseResources()
     stopAllNotes();
 }
 
-// The host's reset, on the audio thread between blocks: every voice and every tail ends at once.
+// The host's reset, on the audio thread between blocks: every voice and every tail ends at once;
+// every filter keeps its settings and coefficients.
 void ZaplingAudioProcessor::reset()
 {
     if (synth != nullptr)
@@ -242,7 +249,7 @@ void ZaplingAudioProcessor::reset()
         forEachVoiceLastToFirst ([] (auto& voice) { voice.silence(); });
     }
     delay.clearNow();
-    outputFilter.clearState();
+    outputFilter.reset();
 }
 
 void ZaplingAudioProcessor::stopAllNotes()
@@ -374,7 +381,6 @@ void ZaplingAudioProcessor::alignToBar (double tempo, int numerator, int denomin
 void ZaplingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
-    const int outs = getTotalNumOutputChannels();
 
     if (! buffer.hasBeenCleared())
         buffer.clear();
@@ -432,31 +438,67 @@ void ZaplingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (! bypassed.load())
     {
-        if (workBuffer.getNumSamples() < n)
-            ensureWorkBuffers (n);
-
-        if (outs == 2 && buffer.getNumChannels() >= 2)
+        // A block longer than prepared (a VST2 host may send one) is rendered in slices of the
+        // prepared length, which the work buffers hold without growing; each slice takes the MIDI
+        // events that fall in it (events past the end go with the last).
+        const int slice = juce::jmax (1, blockSize);
+        if (n <= slice)
         {
-            renderBlock (buffer, midi, n);
+            renderToHost (buffer, midi);
         }
-        else if (outs == 1 && buffer.getNumChannels() >= 1)
+        else
         {
-            if (buffer.hasBeenCleared())
+            for (int start = 0; start < n; start += slice)
             {
-                workBuffer.clear (0, 0, n);
-                workBuffer.clear (1, 0, n);
+                const int length = juce::jmin (slice, n - start);
+                const bool first = start == 0, last = start + length >= n;
+                sliceMidi.clear();
+                for (const auto event : midi)
+                {
+                    const int at = event.samplePosition;
+                    if ((at >= start || first) && (at < start + length || last))
+                        sliceMidi.addEvent (event.data, event.numBytes, juce::jmax (0, at - start));
+                }
+
+                juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+                renderToHost (part, sliceMidi);
             }
-            else
-            {
-                workBuffer.copyFrom (0, 0, buffer, 0, 0, n);
-                workBuffer.copyFrom (1, 0, buffer, 0, 0, n);
-            }
-            renderBlock (workBuffer, midi, n);
-            VantrelDSP::copyFirstChannel (buffer, workBuffer, n);
+            sliceMidi.clear();
         }
     }
 
     midi.clear();
+}
+
+// Audio thread: renders the synthesiser and the effects into the host's buffer (one or two
+// output channels; any other count stays silent).
+void ZaplingAudioProcessor::renderToHost (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    const int outs = getTotalNumOutputChannels();
+
+    if (workBuffer.getNumSamples() < n)
+        ensureWorkBuffers (n); // only without a prepare: blocks are sliced to the prepared length
+
+    if (outs == 2 && buffer.getNumChannels() >= 2)
+    {
+        renderBlock (buffer, midi, n);
+    }
+    else if (outs == 1 && buffer.getNumChannels() >= 1)
+    {
+        if (buffer.hasBeenCleared())
+        {
+            workBuffer.clear (0, 0, n);
+            workBuffer.clear (1, 0, n);
+        }
+        else
+        {
+            workBuffer.copyFrom (0, 0, buffer, 0, 0, n);
+            workBuffer.copyFrom (1, 0, buffer, 0, 0, n);
+        }
+        renderBlock (workBuffer, midi, n);
+        VantrelDSP::copyFirstChannel (buffer, workBuffer, n);
+    }
 }
 
 // Audio thread.
@@ -487,19 +529,7 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
         delay.process (target, n);
 
     if (laneSwitches[sampleRateLane].load())
-    {
-        int step = 0;
-        for (int i = synth != nullptr ? synth->getNumVoices() : 0; --i >= 0;)
-        {
-            auto* voice = dynamic_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoice (i));
-            if (voice != nullptr && voice->isVoiceActive())
-            {
-                step = juce::jmax (0, voice->currentStep.load());
-                break;
-            }
-        }
-        bitCrusher.setDownsample (sampleRateStepValues[(size_t) juce::jmin (step, kNumSteps - 1)].load());
-    }
+        bitCrusher.setDownsample (sampleRateStepValues[(size_t) juce::jmin (soundingVoiceStep(), kNumSteps - 1)].load());
     bitCrusher.process (target, n);
 
     // Output filter, dual mono: channel 1 carries channel 0's filtered signal.
@@ -522,6 +552,23 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
         stopAllNotes();
         stopNotesDone = true;
     }
+}
+
+// Audio thread: the current step of the highest-numbered voice that plays a note, 0 when none
+// does (or its step has not begun). Visits the voices as the rest of the block road does: no
+// lock, no cast check.
+int ZaplingAudioProcessor::soundingVoiceStep() const noexcept
+{
+    if (synth == nullptr)
+        return 0;
+
+    for (int i = synth->getNumVoices(); --i >= 0;)
+    {
+        const auto* voice = static_cast<const VantrelOrbel::OscillatorVoice2*> (synth->getVoiceUnlocked (i));
+        if (voice != nullptr && voice->isVoiceActive())
+            return juce::jmax (0, voice->currentStep.load());
+    }
+    return 0;
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "core/MidiLearnMap.h"
 #include "core/OrbelProcessor.h"
 #include "core/PluginNotifications.h"
+#include "core/StateDocument.h"
 #include "kit/OrbelLookAndFeel.h"
 #include "kit/SharedData.h"
 #include "kit/mLookAndFeel.h"
@@ -61,6 +62,8 @@ public:
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
+    /** The Bypass parameter: hosts with a bypass of their own drive it through this one. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     /** Quantises a StepperRate value (bars) to the nearest step rate; a tie keeps the larger rate. */
     static float quantiseStepRate (float bars) noexcept;
@@ -88,8 +91,8 @@ public:
     // ---- end of parameters ----------------------------------------------------------------------
 
     // ---- state document and preset files (core/StateDocument.cpp, core/PresetFiles.cpp) --------
-    // Message thread (the host's state thread for the chunk calls); each takes the callback lock
-    // while it reads or writes the engine.
+    // Message thread (the host's state thread for the chunk calls). Documents are parsed, checked
+    // and built outside the callback lock; the lock is held only to copy the values in or out.
     /** The whole sound state as a new document; the caller owns it. */
     std::unique_ptr<juce::XmlElement> createStateXml();
     /** Applies a state document (null or foreign: nothing happens). A preset (`isPreset`) leaves
@@ -176,7 +179,23 @@ public:
     juce::MidiKeyboardState keyboardState;
 
 private:
+    /** The parameters' attribute names in the state document, in index order. */
+    StateDocument::ParameterAttributes stateParameterAttributes() const;
+    /** Copies the state out (callback lock held; no allocation). */
+    void captureState (StateDocument::Values& values);
+    /** Hands read values over to the fields, parameters and voices (callback lock held; no
+        allocation, no text, no file, no thread start or stop). The host is not told here. */
+    void handOverState (const StateDocument::Values& values);
+
+    /** The MIDI events of one slice of a block longer than prepared (audio thread). */
+    juce::MidiBuffer sliceMidi;
+
+    /** Room reserved for the MIDI events of one slice of a long block, bytes (about 500 events). */
+    static constexpr size_t kSliceMidiBytes = 8192;
+
+    void renderToHost (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
+    int soundingVoiceStep() const noexcept;
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);
     bool isParameterOn (int index) const noexcept;

@@ -110,9 +110,14 @@ ZaplingPluginWindow::ZaplingPluginWindow (ZaplingAudioProcessor& p, ZaplingProce
     startTimer (syncTimerId, p.guiSyncPeriodMs);
 
     // Hidden overlays above everything else, each covering the whole window; the loading
-    // overlay is also always on top. (The about box and the notification window come first.)
-    addChildComponent (loadingOverlay);
-    loadingOverlay.setBounds (0, 0, getWidth(), getHeight());
+    // overlay is also always on top.
+    for (juce::Component* overlay : { static_cast<juce::Component*> (&aboutBox),
+                                      static_cast<juce::Component*> (&notificationWindow),
+                                      static_cast<juce::Component*> (&loadingOverlay) })
+    {
+        addChildComponent (overlay);
+        overlay->setBounds (0, 0, getWidth(), getHeight());
+    }
 
     // The first window of the process finds the store without pictures: it shows its
     // loading state while they are made and builds its skin again when they are there.

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/GlobalSettings.h"
+#include "kit/AboutWindow.h"
 #include "kit/LoadingOverlay.h"
+#include "kit/NotificationWindow.h"
+#include "kit/OrbelBubble.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -47,6 +50,8 @@ public:
 
     /** The number of top-bar pictures: normal and pressed, for eight buttons. */
     static constexpr int numTopBarImages = 16;
+    /** Width of the news panel, in design pixels. */
+    static constexpr int notificationPanelWidth = 300;
 
     //==============================================================================
     /** The "EDITOR" button under the waveform display, shown while a custom wave is
@@ -112,7 +117,10 @@ public:
 
     /** Covers the whole window while the skin's pictures are being made. */
     orbel::LoadingOverlay loadingOverlay;
-    // (the about box and the notification window join here)
+    /** Laid over the whole window, shown from the options menu. */
+    AboutWindow aboutBox;
+    /** The news panel, anchored under the notifications button. */
+    orbel::NotificationWindow notificationWindow { notificationPanelWidth };
     /** The skin's background picture, under everything else. */
     juce::ImageComponent background;
     juce::PopupMenu linksMenu;
@@ -126,7 +134,8 @@ public:
     // (the top bar's buttons, frames, badge and preset browser, the knobs, list boxes and
     //  parameter buttons of the main panel, and the step-sequencer panel join here)
     OpenEditorButton editorButton;
-    // (the help bubble joins here)
+    /** The custom-wave hint: always on top, transparent and hidden until it is faded in. */
+    orbel::OrbelBubble helpBubble;
     /** The envelope the section shows: 0 amplitude, 1 pitch. */
     juce::uint8 rememberedEnvelopeTarget = 0;
     // (the caption lists, the randomizer's random source join here)

@@ -166,6 +166,26 @@ void BiquadFilter::takeOverRequests() noexcept
     }
 }
 
+void BiquadFilter::takeOverAtOnce (Ramp& ramp, double value) noexcept
+{
+    ramp.current = ramp.target = value;
+    ramp.countdown = -1;
+    ramp.step = 0.0;
+}
+
+// Audio thread: no allocation, no lock.
+void BiquadFilter::takeSettingsAtOnce() noexcept
+{
+    type = requestedType.load (relaxed);
+    takeOverAtOnce (cutoffRamp, requestedFrequency.load (relaxed));
+    takeOverAtOnce (qRamp, qSetting.load (relaxed));
+    takeOverAtOnce (gainRamp, gainTarget.load (relaxed));
+    normalisedFrequency = cutoffRamp.current;
+    qValue = qRamp.current;
+    gain = gainRamp.current;
+    updateCoefficients();
+}
+
 // Audio thread: no allocation, no lock; coefficients are recomputed only while a ramp runs (and,
 // in takeOverRequests, after a change was handed in).
 void BiquadFilter::advanceRunningRamps() noexcept

@@ -69,8 +69,9 @@ public:
     // Owner thread, not while rendering: stores the rate, clears the memory, sets the ramp
     // lengths to floor (rampSeconds * rate) and moves every ramp to its setting at once.
     void prepare (double sampleRate, double rampSeconds) noexcept;
-    // Owner thread, not while rendering: clears the memory (pass-through until the next
-    // coefficient update) and recomputes the coefficients; the ramps do not move.
+    // Owner thread, or the audio thread between blocks (a host's reset): clears the memory and
+    // recomputes the coefficients from the settings in force; the ramps do not move. The filter
+    // goes on filtering as before, from silence.
     void reset() noexcept;
 
     // Any thread. 0 low-pass, 1 high-pass, 2 band-pass, 3 notch, 4 peak, 5 low shelf,
@@ -98,6 +99,10 @@ public:
     // calls it once before them and again after each of its own setter calls, and stepRamps per
     // sample.
     void takeOverRequests() noexcept;
+    // Audio thread, for a user that is silent (a voice between notes): takes over what the setters
+    // handed in (type, cutoff, Q, gain) without ramps, ends a ramp still running at its target and
+    // recomputes the coefficients. The memory is kept. A ramp only smooths a change that is heard.
+    void takeSettingsAtOnce() noexcept;
     // Audio thread, once per sample: advances the running ramps and recomputes the coefficients;
     // nothing when no ramp runs.
     void stepRamps() noexcept
@@ -156,7 +161,9 @@ public:
     void setQ (double q) noexcept;
     // Gain in decibels; ignored when equal to the last.
     void setGainDecibels (double decibels) noexcept;
-    // Pass-through coefficients and cleared memory, without recomputation.
+    // Pass-through coefficients and cleared memory, without recomputation: the filter passes the
+    // signal unfiltered until its settings next change. (To clear the memory and keep filtering,
+    // use reset.)
     void clearState() noexcept;
     // Type, normalised frequency and Q at once; the gain ramps to its target.
     void setParameters (int newType, double normalisedFrequency, double q, double gainDecibels) noexcept;
@@ -182,6 +189,7 @@ public:
 
 private:
     void setPassThrough() noexcept;
+    static void takeOverAtOnce (Ramp& ramp, double value) noexcept;
     void advanceRunningRamps() noexcept;
 
     // Audio-thread state (or owner thread while not rendering).

@@ -128,9 +128,10 @@ void BitCrusher::process (juce::AudioBuffer<float>& buffer, int numSamples)
         float reduced[2] = { 0.0f, 0.0f };
         for (int c = 0; c < channels; ++c)
         {
-            // n bits give 2^n levels spread over -1..1. std::round rounds halves away from zero.
-            const double q = std::round ((static_cast<double> (data[c][i]) + 1.0) * 0.5 * levels);
-            reduced[c] = static_cast<float> (2.0 * q / levels - 1.0);
+            // A grid of 1 / levels from -1 (levels = 2^n - 1): zero is one of its levels, so
+            // silence stays silent at every bit depth. std::round rounds halves away from zero.
+            const double q = std::round ((static_cast<double> (data[c][i]) + 1.0) * levels);
+            reduced[c] = static_cast<float> (q) / static_cast<float> (levels) - 1.0f;
         }
 
         const int hold = holdLengthForNextSegment (h, amount, wave, mode);

@@ -9,7 +9,9 @@
 /**
     Lo-fi stage after the voices and the delay: reduces the amplitude
     resolution to a number of bits and holds each reduced sample for a number
-    of samples (sample-rate reduction by sample and hold). The hold length can
+    of samples (sample-rate reduction by sample and hold). n bits round to a
+    grid of 1 / (2^n - 1) from -1, on which 0 is a level: 16 bits give steps of
+    1 / 65535, 2 bits the seven levels -1, -2/3, ..., 1. The hold length can
     be moved by its own LFO, which advances one tick per held segment.
 
     Threads: process, setLfoSyncedRate and restartLfo run on the audio thread.

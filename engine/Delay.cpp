@@ -119,7 +119,7 @@ void Delay::clearFeedbackLoop()
 
 void Delay::clearNow()
 {
-    wetFilter.clearState();
+    wetFilter.reset(); // empty memory; the low-pass keeps filtering
     if (! cleared.load() || lineIsClear.load())
         return;
 

@@ -55,8 +55,9 @@ public:
         Not on the audio thread. */
     void clearFeedbackLoop();
 
-    /** Audio thread, between blocks (the host's reset): empties the line and the wet filter at
-        once. Allocates nothing; leaves the line alone while the clearing thread is at work. */
+    /** Audio thread, between blocks (the host's reset): empties the line and the wet filter's
+        memory at once; the wet low-pass keeps its cut-off. Allocates nothing; leaves the line alone
+        while the clearing thread is at work. */
     void clearNow();
 
     /** Echoes channel 0 of the first numSamples samples in place.

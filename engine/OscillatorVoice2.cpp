@@ -132,6 +132,12 @@ bool OscillatorVoice2::canPlaySound (juce::SynthesiserSound* sound)
 // Audio thread.
 void OscillatorVoice2::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int)
 {
+    // A voice that was not sounding has had no samples to ramp its filter through: settings
+    // changed meanwhile are in force from the note's first sample. A voice taken over while its
+    // note or release still sounds keeps its ramps, so that nothing clicks.
+    if (ampEnvelope.getLevel() <= kEndThreshold)
+        filter.takeSettingsAtOnce();
+
     // Restart the pattern: the first rendered sample moves to step 0.
     stepCounter = stepLength.load (relaxed);
     currentStep.store (-1, relaxed);
@@ -215,7 +221,7 @@ void OscillatorVoice2::silence()
     tailOffPending = false;
     ampEnvelope.reset();
     ampLevel = 0.0f;
-    filter.clearState();
+    filter.reset(); // empty memory, same settings and coefficients
 }
 
 //==================================================================================================
@@ -760,7 +766,9 @@ void OscillatorVoice2::setTune (int oscillator, float x)
     if (! isTunedOscillator (oscillator))
         return;
     const float semitones = (x - 0.5f) * 2.0f * static_cast<float> (coarseRange.load (relaxed)) * 12.0f;
-    coarseTune[static_cast<size_t> (oscillator)].store (std::trunc (semitones), relaxed);
+    // The same tuning again asks for nothing: a pending request for both pitches stays.
+    if (coarseTune[static_cast<size_t> (oscillator)].exchange (std::trunc (semitones), relaxed) == std::trunc (semitones))
+        return;
     pendingPitchUpdate.store (oscillator, relaxed);
 }
 
@@ -768,7 +776,8 @@ void OscillatorVoice2::setFineTune (int oscillator, float x)
 {
     if (! isTunedOscillator (oscillator))
         return;
-    fineTune[static_cast<size_t> (oscillator)].store (x - 0.5f, relaxed);
+    if (fineTune[static_cast<size_t> (oscillator)].exchange (x - 0.5f, relaxed) == x - 0.5f)
+        return; // the same tuning again asks for nothing
     pendingPitchUpdate.store (oscillator, relaxed);
 }
 

@@ -94,7 +94,7 @@ public:
     using juce::SynthesiserVoice::renderNextBlock;
 
     /** Audio thread: frees the voice and silences it at once, release and filter memory included
-        (the host's reset). */
+        (the host's reset). The filter keeps its settings. */
     void silence();
 
     //==============================================================================================

@@ -166,7 +166,10 @@ void mySynth2::stopAllNotesForModeSwitch()
 
 void mySynth2::setMonoMode (bool shouldBeMono)
 {
-    mono = shouldBeMono;
+    // Hosts send the same value again and again (automation lanes, state loads): only a change of
+    // mode empties the synthesiser.
+    if (mono.exchange (shouldBeMono) == shouldBeMono)
+        return;
     stopAllNotesForModeSwitch();
 }
 } // namespace VantrelOrbel

@@ -28,7 +28,8 @@ public:
         a non-audio thread never stops a voice in the middle of a render. */
     void stopAllNotesForModeSwitch();
 
-    /** Sets mono mode and empties the synthesiser (see stopAllNotesForModeSwitch). */
+    /** Sets mono mode; a change of mode empties the synthesiser (see stopAllNotesForModeSwitch),
+        the mode it is already in changes nothing. */
     void setMonoMode (bool shouldBeMono);
 
     bool isMono() const noexcept { return mono.load (std::memory_order_relaxed); }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     cmake g++ make pkg-config git
-    juce-modules-source fst-dev dpf-source fonts-open-sans
+    juce-modules-source fst-dev dpf-source fonts-open-sans libpugixml-dev
     libgtest-dev libbenchmark-dev
     # font generator and its byte check
     python3 python3-fonttools

@@ -4,6 +4,7 @@
 
 #include <clap/id.h>
 
+#include <optional>
 #include <vector>
 
 /** The processor's parameters as the host sees them: index order, one stable CLAP id each.
@@ -29,6 +30,11 @@ public:
 
     /** The id derived from a parameter ID text (decimal numbers map to themselves). */
     static clap_id idForText (const juce::String& parameterId) noexcept;
+
+    /** The value (0 to 1) that a text typed by the user stands for, or nothing when the text is
+        no value of the parameter: neither a number (with or without its unit) nor one of the
+        parameter's own words, which read back as the same word. Main thread. */
+    static std::optional<double> valueForText (const juce::AudioProcessorParameter& parameter, const juce::String& text);
 
 private:
     struct Entry

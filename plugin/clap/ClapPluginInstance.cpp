@@ -2,6 +2,8 @@
 
 #include "plugin/clap/ClapEditorHolder.h"
 
+#include "core/DocumentReader.h"
+
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
 #include <cmath>
@@ -34,6 +36,9 @@ constexpr uint8_t kAllNotesOffController = 123;
 constexpr int kMidiChannels = 16;
 
 constexpr size_t kStateReadChunk = 65536; // bytes asked of the host's stream per read
+// The largest state taken from the host: the reader's largest document, its chunk header and the
+// terminating zero.
+constexpr size_t kMaxStateBytes = DocumentReader::kMaxDocumentBytes + 9;
 
 template <typename Event>
 const Event* eventAs (const clap_event_header_t* header) noexcept
@@ -393,13 +398,19 @@ void ClapPluginInstance::addNoteEvent (const clap_event_header_t* header, int of
 
 void ClapPluginInstance::applyParameterValue (const clap_event_param_value_t* e)
 {
-    // audio thread in process, or the flushing thread; pushes the value into the engine
+    // audio thread in process, or the flushing thread; pushes the value into the engine and tells
+    // the parameter's and the processor's listeners (an editor, for one), as the VST2 client does,
+    // without sending the value back to the host as an edit
     auto* parameter = parameters->find (e->param_id);
 
     if (parameter == nullptr || ! std::isfinite (e->value))
         return;
 
-    parameter->setValue (static_cast<float> (juce::jlimit (0.0, 1.0, e->value)));
+    const auto value = static_cast<float> (juce::jlimit (0.0, 1.0, e->value));
+    parameter->setValue (value);
+
+    const ScopedIgnoreNotifications ignore (this);
+    parameter->sendValueChangedMessageToListeners (value);
 }
 
 void ClapPluginInstance::applyInputEvents (const clap_input_events_t* in)
@@ -605,12 +616,12 @@ bool ClapPluginInstance::paramsTextToValue (clap_id id, const char* display, dou
     if (parameter == nullptr || display == nullptr || value == nullptr)
         return false;
 
-    const auto v = parameter->getValueForText (juce::String::fromUTF8 (display));
+    const auto v = ClapParameterTable::valueForText (*parameter, juce::String::fromUTF8 (display));
 
-    if (! std::isfinite (v))
+    if (! v.has_value())
         return false;
 
-    *value = juce::jlimit (0.0, 1.0, static_cast<double> (v));
+    *value = *v;
     return true;
 }
 
@@ -676,6 +687,10 @@ bool ClapPluginInstance::stateLoad (const clap_istream_t* stream)
 
         if (result == 0)
             break;
+
+        // A state larger than any document the reader accepts is refused without reading on.
+        if (bytes.getDataSize() + static_cast<size_t> (result) > kMaxStateBytes)
+            return false;
 
         bytes.write (chunk.get(), static_cast<size_t> (result));
     }

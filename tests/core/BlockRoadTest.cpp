@@ -2,9 +2,11 @@
 
 #include "core/OrbelParameter.h"
 #include "core/ZaplingAudioProcessor.h"
+#include "engine/OscillatorVoice2.h"
 #include "UserFolderSandbox.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -208,4 +210,242 @@ TEST (BlockRoad, AutomatingAParameterChangesTheRender)
             EXPECT_EQ (level, 0.0) << "bypass is silence";
         }
     }
+}
+
+//==============================================================================
+namespace
+{
+/** An OscWave value in the band of the saw (engine wave 4). */
+constexpr float kSawWave = 0.10f;
+/** A Cutoff value near 80 Hz, far below the notes played. */
+constexpr float kLowCutoff = 0.2f;
+
+double rmsOf (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) (to - from));
+}
+
+double decibels (double ratio)
+{
+    return 20.0 * std::log10 (ratio);
+}
+
+juce::MidiBuffer noteOn (int note)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    return midi;
+}
+
+juce::MidiBuffer noteOff (int note)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    return midi;
+}
+
+template <typename Fn>
+void forEachVoice (ZaplingAudioProcessor& processor, Fn&& fn)
+{
+    for (int v = 0; v < processor.synth->getNumVoices(); ++v)
+        fn (*static_cast<VantrelOrbel::OscillatorVoice2*> (processor.synth->getVoice (v)));
+}
+} // namespace
+
+TEST (BlockRoad, HostResetKeepsEveryFilter)
+{
+    // A saw at a low cutoff, before and after the host's reset: the voices' filters, the output
+    // high-pass and the delay's wet low-pass keep their settings and coefficients.
+    Road road;
+    road.set (Param::OscWave, kSawWave);
+    road.set (Param::Cutoff, kLowCutoff);
+    road.block();
+
+    const auto play = [&road]
+    {
+        road.out.clear();
+        road.block (noteOn (57));
+        for (int i = 0; i < 20; ++i)
+            road.block();
+        road.block (noteOff (57));
+        return rmsOf (road.out, 5 * kBlock, 21 * kBlock); // the held note, past its start
+    };
+
+    const double before = play();
+    const auto outputFilter = road.processor.outputFilter.getCoefficients();
+    road.processor.reset();
+    const double after = play();
+
+    std::printf ("level after the host's reset vs before, cutoff %g: %+.1f dB\n", (double) kLowCutoff,
+                 decibels (after / before));
+    ASSERT_GT (before, 1.0e-4);
+    EXPECT_NEAR (decibels (after / before), 0.0, 0.5);
+    const auto& c = road.processor.outputFilter.getCoefficients();
+    EXPECT_EQ (c.b0, outputFilter.b0);
+    EXPECT_EQ (c.b1, outputFilter.b1);
+    EXPECT_EQ (c.b2, outputFilter.b2);
+    EXPECT_EQ (c.a1, outputFilter.a1);
+    EXPECT_EQ (c.a2, outputFilter.a2);
+}
+
+TEST (BlockRoad, CutoffChangedWhileSilentIsInForceFromTheNextNoteStart)
+{
+    // The cutoff moves while nothing plays; the next note must not start at the old cutoff and
+    // sweep down (a click well above the sustained note's level).
+    Road road;
+    road.set (Param::OscWave, kSawWave);
+    road.block (noteOn (57));
+    for (int i = 0; i < 10; ++i)
+        road.block();
+    road.block (noteOff (57));
+    for (int i = 0; i < 20; ++i)
+        road.block(); // the release has ended
+
+    road.set (Param::Cutoff, kLowCutoff);
+    road.block();
+    road.out.clear();
+    road.block (noteOn (57));
+    for (int i = 0; i < 40; ++i)
+        road.block();
+
+    const auto ms = [] (double m) { return (size_t) (m * kRate / 1000.0); };
+    const double start = rmsOf (road.out, 0, ms (10));
+    const double sustained = rmsOf (road.out, ms (300), ms (400));
+    std::printf ("first 10 ms of the note vs the sustained note: %+.1f dB\n", decibels (start / sustained));
+    ASSERT_GT (sustained, 1.0e-5);
+    EXPECT_LT (decibels (start / sustained), 1.0);
+}
+
+TEST (BlockRoad, BitCrusherKeepsSilenceSilentAtTwoBits)
+{
+    // No offset from the crusher: silence in, silence out, also while the output high-pass settles.
+    Road road;
+    road.set (Param::Bits, 0.0f);
+    for (int i = 0; i < 20; ++i)
+        road.block();
+
+    float loudest = 0.0f;
+    for (float s : road.out)
+        loudest = std::max (loudest, std::abs (s));
+    EXPECT_EQ (loudest, 0.0f) << "peak " << decibels (loudest) << " dBFS";
+}
+
+TEST (BlockRoad, ResendingEveryParameterUnchangedChangesNothing)
+{
+    // A host's automation lanes send the same values again and again. With held notes, the
+    // sequencer's lanes moving the voices, a tempo-synced LFO and the transport playing, a road
+    // that gets every parameter's own value again before each block renders exactly what a road
+    // left alone renders.
+    const auto render = [] (float monoPoly, bool resend)
+    {
+        Road road;
+        road.head.playing = true;
+        road.set (Param::MonoPoly, monoPoly);
+        road.set (Param::LFOSync, 1.0f);
+        road.set (Param::LFORate, 0.35f);
+        road.set (Param::LFOAmt, 0.6f);
+        road.set (Param::Glide, 0.1f);
+        road.set (Param::Cutoff, 0.6f);
+        road.set (Param::Resonance, 0.4f);
+        road.set (Param::StepperRate, 1.0f / 48.0f);
+        road.set (Param::SubOscVol, 0.5f);
+        road.set (Param::SubOscTune, 0.15f);
+
+        using Lane = VantrelOrbel::OscillatorVoice2::SequencerLane;
+        forEachVoice (road.processor, [] (auto& voice)
+        {
+            for (int s = 0; s < VantrelOrbel::OscillatorVoice2::kMaxStepCount; ++s)
+            {
+                voice.waveSteps[(size_t) s] = s % 2 == 0 ? 4 : 1;
+                voice.cutoffSteps[(size_t) s] = 300.0f + 500.0f * (float) s;
+                voice.resonanceSteps[(size_t) s] = 0.5f + 0.5f * (float) s;
+                voice.glideSteps[(size_t) s] = 0.02f * (float) s;
+            }
+            for (auto lane : { Lane::waveform, Lane::cutoff, Lane::resonance, Lane::glide })
+                voice.setLaneOn (lane, true);
+        });
+        road.processor.laneSwitches[ZaplingAudioProcessor::sampleRateLane] = true;
+        for (int s = 0; s < ZaplingAudioProcessor::kNumSteps; ++s)
+            road.processor.sampleRateStepValues[(size_t) s] = (float) s / 49.0f;
+
+        road.block();
+        juce::MidiBuffer chord;
+        for (int note : { 57, 60, 64 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        road.process (chord);
+        for (int i = 0; i < 60; ++i)
+        {
+            if (resend)
+                for (auto* p : road.processor.parameters)
+                    p->setValueNotifyingHost (p->getValue());
+            road.block();
+        }
+        return road.out;
+    };
+
+    for (const float monoPoly : { 1.0f, 0.0f })
+    {
+        const auto alone = render (monoPoly, false);
+        const auto resent = render (monoPoly, true);
+        ASSERT_GT (rmsOf (alone, alone.size() - 8192, alone.size()), 1.0e-3) << "the notes must sound";
+        size_t firstDifference = alone.size();
+        for (size_t i = 0; i < alone.size() && firstDifference == alone.size(); ++i)
+            if (alone[i] != resent[i])
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, alone.size()) << (monoPoly < 0.5f ? "mono" : "poly") << ": the renders part at sample "
+                                                  << firstDifference;
+    }
+}
+
+TEST (BlockRoad, ABlockLongerThanPreparedRendersAsPreparedBlocksWould)
+{
+    // A host may send longer blocks than it announced: the road renders them in slices of the
+    // prepared size, with every MIDI event in the slice it falls in.
+    const auto render = [] (bool oneLongBlock)
+    {
+        Road road;
+        road.set (Param::OscWave, kSawWave);
+        road.block();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 5);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90), 2 * kBlock + 7);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 3 * kBlock);
+        const int length = 3 * kBlock + 100;
+
+        std::vector<float> out;
+        if (oneLongBlock)
+        {
+            juce::AudioBuffer<float> buffer (2, length);
+            buffer.clear();
+            road.processor.processBlock (buffer, midi);
+            EXPECT_TRUE (midi.isEmpty());
+            out.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+            for (int i = 0; i < length; ++i)
+                EXPECT_EQ (buffer.getSample (1, i), buffer.getSample (0, i));
+        }
+        else
+        {
+            for (int start = 0; start < length; start += kBlock)
+            {
+                const int n = std::min (kBlock, length - start);
+                juce::MidiBuffer part;
+                part.addEvents (midi, start, n, -start);
+                juce::AudioBuffer<float> buffer (2, n);
+                buffer.clear();
+                road.processor.processBlock (buffer, part);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            }
+        }
+        return out;
+    };
+
+    const auto sliced = render (true);
+    const auto reference = render (false);
+    ASSERT_EQ (sliced.size(), reference.size());
+    ASSERT_GT (rmsOf (reference, 2 * kBlock + 7, reference.size()), 1.0e-3);
+    for (size_t i = 0; i < sliced.size(); ++i)
+        ASSERT_EQ (sliced[i], reference[i]) << "sample " << i;
 }

@@ -75,6 +75,8 @@ TEST_F (ParameterFixture, HostSeesEveryParameterInIndexOrderWithItsNameIdAndDefa
     EXPECT_EQ (processor->stepperRateValue.load(), 0.0f);
     EXPECT_EQ (processor->subOscTuneState, 1);
     EXPECT_FALSE (processor->synth->isMono());
+    // Hosts that have a bypass of their own drive it through the Bypass parameter.
+    EXPECT_EQ (processor->getBypassParameter(), processor->parameters[Parameter::Bypass]);
 }
 
 //==============================================================================

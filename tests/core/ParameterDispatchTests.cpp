@@ -352,6 +352,70 @@ TEST_F (DispatchFixture, MonoPolySwitchSilencesEveryNote)
     EXPECT_FALSE (synth.modeSwitchInProgress.load());
 }
 
+TEST_F (DispatchFixture, AnUnchangedModeKeepsEveryNoteAlsoThroughAStateLoad)
+{
+    // Values inside the same half, and a state that holds the same MonoPoly, leave the notes alone;
+    // only a change of mode empties the synthesiser.
+    auto& synth = *processor->synth;
+    synth.setCurrentPlaybackSampleRate (44100.0);
+    const auto countPlaying = [&synth]
+    {
+        int playing = 0;
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            if (synth.getVoice (v)->getCurrentlyPlayingNote() >= 0)
+                ++playing;
+        return playing;
+    };
+
+    synth.noteOn (1, 60, 1.0f);
+    synth.noteOn (1, 64, 1.0f);
+    ASSERT_EQ (countPlaying(), 2);
+
+    for (const float poly : { 1.0f, 1.0f, 0.75f, 0.5f })
+    {
+        param (Parameter::MonoPoly).setValue (poly);
+        EXPECT_EQ (countPlaying(), 2) << poly;
+    }
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (countPlaying(), 2) << "a state with the same MonoPoly";
+    EXPECT_FALSE (synth.isMono());
+
+    param (Parameter::MonoPoly).setValue (0.2f);
+    EXPECT_EQ (countPlaying(), 0) << "a change of mode";
+}
+
+TEST_F (DispatchFixture, UnchangedRateOrSyncAsksForNoLfoRestart)
+{
+    // A change of the LFO rate, or of the sync switch, restarts the synced LFOs at the next
+    // block; the same value again must not.
+    auto& rate = param (Parameter::LFORate);
+    auto& sync = param (Parameter::LFOSync);
+    const auto restartAsked = [this]
+    {
+        const bool asked = processor->restartArmed.load() || processor->restartState.load() != -1;
+        processor->restartArmed = false;
+        processor->restartState = -1;
+        return asked;
+    };
+
+    struct Step { Parameter* parameter; float value; bool restarts; };
+    const std::vector<Step> steps {
+        { &rate, 0.3f, true },  { &rate, 0.3f, false }, { &sync, 1.0f, true },  { &sync, 1.0f, false },
+        { &sync, 0.7f, false }, { &rate, 0.3f, false }, { &rate, 0.4f, true },  { &sync, 0.2f, true },
+        { &sync, 0.0f, false },
+    };
+    restartAsked();
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        steps[i].parameter->setValue (steps[i].value);
+        EXPECT_EQ (restartAsked(), steps[i].restarts) << "step " << i << ": " << steps[i].parameter->getName (20) << " "
+                                                      << steps[i].value;
+    }
+}
+
 TEST_F (DispatchFixture, SyncSwitchesReapplyTheTimeAndRate)
 {
     auto& delaySync = param (Parameter::DelaySync);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -310,10 +311,22 @@ void printFresh (const std::vector<std::pair<std::string, Render>>& renders)
             std::printf (format, (double) v[i], i + 1 < v.size() ? ", " : "");
         std::printf ("}");
     };
+    // Float literals: a whole number (exact silence is 0) needs its decimal point before the suffix.
+    const auto floats = [] (const std::vector<float>& v) {
+        std::printf ("{");
+        for (size_t i = 0; i < v.size(); ++i)
+        {
+            char text[64];
+            std::snprintf (text, sizeof (text), "%.9g", (double) v[i]);
+            const bool whole = std::strpbrk (text, ".e") == nullptr;
+            std::printf ("%s%sf%s", text, whole ? ".0" : "", i + 1 < v.size() ? ", " : "");
+        }
+        std::printf ("}");
+    };
     for (const auto& [name, r] : renders)
     {
         std::printf ("        { \"%s\",\n          { ", name.c_str());
-        list ("%.9gf%s", r.samples);
+        floats (r.samples);
         std::printf (",\n            ");
         list ("%.17g%s", r.sums);
         std::printf (",\n            ");

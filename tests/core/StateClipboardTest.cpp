@@ -1,5 +1,8 @@
 #include "tests/core/StateTestFixture.h"
+#include "tests/core/RenderingThread.h"
+#include "tools/hostcheck/HostileDocuments.h"
 
+#include <chrono>
 #include <cstdlib>
 
 // Copy and paste through the real X clipboard. The suite's name ends in "Gui": ctest labels it
@@ -124,4 +127,31 @@ TEST_F (StateClipboardGui, PastingAnythingElseChangesNothing)
         EXPECT_EQ (stateAttributes (*p), after) << "cut-off document from another client";
         juce::SystemClipboard::copyTextToClipboard ({}); // takes the selection back: xclip ends
     }
+}
+
+TEST_F (StateClipboardGui, HostileTextIsRefusedQuicklyWithoutHoldingUpTheAudioThread)
+{
+    juce::Random random (608);
+    auto p = makeProcessor();
+    p->applyStateXml (randomStateDocument (random).get(), false);
+    const auto before = stateAttributes (*p);
+    const auto attributes = hostcheck::rootAttributesOf (p->createStateXml()->toString().toStdString());
+    const auto outside = sandbox.root.getChildFile ("outside.txt");
+    outside.replaceWithText ("outside");
+
+    RenderingThread audio (*p);
+    for (const auto& document : hostcheck::hostileDocuments ("Zapling_SETTINGS", attributes, outside.getFullPathName().toStdString()))
+    {
+        juce::SystemClipboard::copyTextToClipboard (juce::String::fromUTF8 (document.text.data(), (int) document.text.size()));
+        audio.restartWatch();
+        const auto start = std::chrono::steady_clock::now();
+        p->pasteStateFromClipboard();
+        const auto took = std::chrono::steady_clock::now() - start;
+
+        EXPECT_LT (took, std::chrono::seconds (1)) << document.name;
+        EXPECT_LT (audio.longestBlockMicroseconds(), 100000) << document.name;
+        EXPECT_EQ (stateAttributes (*p), before) << document.name;
+    }
+    audio.stop();
+    juce::SystemClipboard::copyTextToClipboard ({});
 }

@@ -160,7 +160,9 @@ TEST_F (StateDocumentTest, TwoInstancesGivenOneChunkRenderTheSameAudio)
             ASSERT_EQ (audioA[i], audioB[i]) << "round " << round << " sample " << i;
             peak = std::max (peak, std::abs (audioA[i]));
         }
-        EXPECT_GT (peak, 1.0e-3f) << "round " << round << ": nothing was heard";
+        // Random settings may filter the notes down to a whisper (round 2: about -61 dBFS); the
+        // comparison means something as long as they are heard at all.
+        EXPECT_GT (peak, 1.0e-4f) << "round " << round << ": nothing was heard";
     }
 }
 

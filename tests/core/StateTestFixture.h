@@ -136,6 +136,12 @@ struct StateFixture : ::testing::Test
     {
         constexpr int blockSize = 256;
         p.prepareToPlay (44100.0, blockSize);
+
+        // The delay empties its line on its own thread after a state load and passes the signal
+        // unchanged until then: two renders compare only once both lines are empty.
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (! p.delay.isCleared() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, blockSize);
         for (int b = 0; b < blocks; ++b)

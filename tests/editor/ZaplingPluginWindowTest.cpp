@@ -54,7 +54,24 @@ TEST_F (ZaplingPluginWindowTest, AFreshWindowIsLaidOutWithItsOverlayHiddenAndIts
     EXPECT_EQ (window.editor, editor.get());
     EXPECT_EQ (&window.getLookAndFeel(), processor->lookAndFeel.get());
 
-    // The overlay exists hidden over the whole window, above every other child.
+    // The about box, the news panel and the loading overlay exist hidden over the whole window,
+    // in this order above every other child.
+    const int n = window.getNumChildComponents();
+    ASSERT_GE (n, 3);
+    EXPECT_EQ (window.getChildComponent (n - 3), &window.aboutBox);
+    EXPECT_EQ (window.getChildComponent (n - 2), &window.notificationWindow);
+
+    for (juce::Component* overlay : { static_cast<juce::Component*> (&window.aboutBox),
+                                      static_cast<juce::Component*> (&window.notificationWindow) })
+    {
+        EXPECT_FALSE (overlay->isVisible());
+        EXPECT_EQ (overlay->getBounds(), window.getLocalBounds());
+    }
+
+    EXPECT_FALSE (window.helpBubble.isVisible());
+    EXPECT_EQ (window.helpBubble.getAlpha(), 0.0f);
+    EXPECT_TRUE (window.helpBubble.isAlwaysOnTop());
+
     EXPECT_FALSE (window.isWaitingForSkin());
     EXPECT_EQ (window.loadingOverlay.getParentComponent(), &window);
     EXPECT_FALSE (window.loadingOverlay.isVisible());

@@ -281,6 +281,40 @@ TEST (BiquadFilter, aRampOfLengthZeroTakesTheNewValueAtOnce)
     expectSameCoefficients (filter.getCoefficients(), direct.getCoefficients());
 }
 
+TEST (BiquadFilter, settingsTakenAtOnceSkipTheRampsAndKeepTheMemory)
+{
+    // For a user that is silent: whatever was handed in (and a ramp still running) is in force at
+    // once, as if the filter had been set up there; the memory is left as it is.
+    BiquadFilter filter;
+    filter.setCutoff (1000.0);
+    filter.prepare (44100.0, 0.01);
+    filter.setCutoff (2000.0);
+    for (int k = 0; k < 100; ++k)
+    {
+        filter.advanceRamps();
+        filter.processSample (k % 2 == 0 ? 1.0 : -1.0, 0);
+    }
+    ASSERT_TRUE (filter.isRamping());
+    const auto memory = filter.getLaneState (0);
+
+    filter.setType (BiquadFilter::highPass);
+    filter.setCutoff (300.0);
+    filter.setQSetting (4.0);
+    filter.takeSettingsAtOnce();
+
+    EXPECT_FALSE (filter.isRamping());
+    EXPECT_EQ (filter.getNormalisedFrequency(), 300.0 / 44100.0);
+    EXPECT_EQ (filter.getQ(), 4.0);
+    EXPECT_EQ (filter.getLaneState (0).s1, memory.s1);
+    EXPECT_EQ (filter.getLaneState (0).s2, memory.s2);
+    BiquadFilter direct;
+    prepareWith (direct, { BiquadFilter::highPass, 300.0, 4.0, 0.0 }, 44100.0);
+    expectSameCoefficients (filter.getCoefficients(), direct.getCoefficients());
+
+    filter.advanceRamps();
+    EXPECT_FALSE (filter.isRamping()) << "nothing is left to ramp to";
+}
+
 TEST (BiquadFilter, cutoffIsHeldBetweenOneHertzAndTheLimit)
 {
     struct Case

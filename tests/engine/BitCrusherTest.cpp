@@ -47,20 +47,23 @@ void fillRamp (juce::AudioBuffer<float>& buffer, float from)
 
 TEST (BitCrusher, RoundsToTheGridOfItsLevelsWithHalvesAwayFromZero)
 {
-    // n bits give levels = 2^n - 1 steps over -1..1: q = (x + 1) / 2 * levels, rounded; output 2q / levels - 1.
-    struct Case { int bits; float x; double q; };
+    // n bits: levels = 2^n - 1; q = (x + 1) * levels, rounded; output q / levels - 1 (a grid of
+    // 1 / levels from -1, on which 0 is a level).
+    struct Case { int bits; float x; float expected; };
     const Case cases[] = {
-        { 2, 0.5f, 2 },       // 2.25 -> 2
-        { 2, -0.5f, 1 },      // 0.75 -> 1
-        { 2, 0.0f, 2 },       // 1.5 -> 2
-        { 2, 1.0f, 3 },
-        { 2, -1.0f, 0 },
-        { 2, 2.0f, 5 },       // 4.5 -> 5 (half to even would give 4); outside -1..1 is not clipped
-        { 2, -4.0f, -5 },     // -4.5 -> -5 (even: -4)
-        { 16, -0.5f, 16384 }, // 16383.75
-        { 16, 0.5f, 49151 },  // 49151.25
-        { 16, 0.25f, 40959 }, // 40959.375
-        { 8, -0.75f, 32 },    // 31.875
+        { 2, 0.5f, 5.0f / 3.0f - 1.0f },           // q = 4.5 -> 5 (half to even would give 4)
+        { 2, -0.5f, 2.0f / 3.0f - 1.0f },          // q = 1.5 -> 2
+        { 2, -2.5f, -5.0f / 3.0f - 1.0f },         // q = -4.5 -> -5 (even: -4); outside -1..1 is not clipped
+        { 2, 1.5f, 8.0f / 3.0f - 1.0f },           // q = 7.5 -> 8
+        { 2, 0.0f, 0.0f },
+        { 2, 1.0f, 1.0f },
+        { 2, -1.0f, -1.0f },
+        { 2, 0.1f, 0.0f },                         // q = 3.3 -> 3
+        { 2, 0.2f, 4.0f / 3.0f - 1.0f },           // q = 3.6 -> 4
+        { 16, -0.5f, 32768.0f / 65535.0f - 1.0f }, // q = 32767.5 -> 32768
+        { 16, 0.5f, 98303.0f / 65535.0f - 1.0f },  // q = 98302.5 -> 98303
+        { 16, 0.25f, 81919.0f / 65535.0f - 1.0f }, // q = 81918.75 -> 81919
+        { 8, -0.75f, 64.0f / 255.0f - 1.0f },      // q = 63.75 -> 64
     };
 
     for (const auto& c : cases)
@@ -73,12 +76,11 @@ TEST (BitCrusher, RoundsToTheGridOfItsLevelsWithHalvesAwayFromZero)
         buffer.setSample (0, 0, c.x);
         buffer.setSample (1, 0, -c.x);
         crusher.process (buffer, 1);
-        const double levels = std::pow (2.0, c.bits) - 1.0;
-        EXPECT_EQ (buffer.getSample (0, 0), static_cast<float> (2.0 * c.q / levels - 1.0)) << c.bits << " bits, x " << c.x;
+        EXPECT_EQ (buffer.getSample (0, 0), c.expected) << c.bits << " bits, x " << c.x;
     }
 }
 
-TEST (BitCrusher, TwoBitsLeaveOnlyFourLevels)
+TEST (BitCrusher, TwoBitsLeaveOnlyTheGridOfThirds)
 {
     BitCrusher crusher;
     crusher.prepare (kRate);
@@ -100,13 +102,33 @@ TEST (BitCrusher, TwoBitsLeaveOnlyFourLevels)
         for (int i = 0; i < output.getNumSamples(); ++i)
         {
             const float y = output.getSample (c, i);
-            const float k = (y + 1.0f) * 1.5f;
+            const float k = (y + 1.0f) * 3.0f;
             EXPECT_NEAR (k, std::round (k), 1.0e-5f) << "sample " << i;
-            EXPECT_LE (std::abs (y - input.getSample (c, i)), 1.0f / 3.0f + 1.0e-6f) << "sample " << i;
+            EXPECT_LE (std::abs (y - input.getSample (c, i)), 1.0f / 6.0f + 1.0e-6f) << "sample " << i;
             seen.insert (y);
         }
     }
-    EXPECT_EQ (seen.size(), 4u); // -1, -1/3, 1/3, 1
+    EXPECT_EQ (seen.size(), 7u); // -1, -2/3, -1/3, 0, 1/3, 2/3, 1
+}
+
+TEST (BitCrusher, SilenceStaysExactlySilentAtEveryBitDepth)
+{
+    // Zero is a level of every grid: a crusher that starts from silence adds no offset, which the
+    // output high-pass would otherwise let decay as a thump.
+    for (int bits = 1; bits <= 24; ++bits)
+    {
+        BitCrusher crusher;
+        crusher.prepare (kRate);
+        crusher.setHoldFactor (3);
+        settleBits (crusher, bits);
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        crusher.process (buffer, 64);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (buffer.getSample (c, i), 0.0f) << bits << " bits, channel " << c << ", sample " << i;
+    }
 }
 
 TEST (BitCrusher, SixteenBitsByDefaultOnlyRoundToTheFineGrid)
@@ -124,7 +146,7 @@ TEST (BitCrusher, SixteenBitsByDefaultOnlyRoundToTheFineGrid)
     crusher.process (buffer, 256);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 256; ++i)
-            EXPECT_NEAR (buffer.getSample (c, i), input.getSample (c, i), 1.0 / 65535.0 + 1.0e-7); // half a step of 2 / 65535
+            EXPECT_NEAR (buffer.getSample (c, i), input.getSample (c, i), 0.5 / 65535.0 + 1.0e-7); // half a step of 1 / 65535
     EXPECT_FALSE (buffer.hasBeenCleared());
 }
 
@@ -241,15 +263,16 @@ TEST (BitCrusher, BitsChangeIsHeardFromTheNextBlock)
 
     buffer.clear();
     for (int i = 0; i < 8; ++i)
-        buffer.setSample (0, i, 0.1f);
+        buffer.setSample (0, i, 0.2f);
     crusher.process (buffer, 8);
-    EXPECT_NEAR (buffer.getSample (0, 7), 0.1f, 1.0e-5f); // still 16 bits
+    EXPECT_NEAR (buffer.getSample (0, 7), 0.2f, 1.0e-5f); // still 16 bits
 
     for (int i = 0; i < 8; ++i)
-        buffer.setSample (0, i, 0.1f);
+        buffer.setSample (0, i, 0.2f);
     crusher.process (buffer, 8);
-    EXPECT_EQ (buffer.getSample (0, 0), 1.0f / 3.0f); // 2 bits: 0.1 falls on the level 1/3
-    EXPECT_EQ (buffer.getSample (0, 7), 1.0f / 3.0f);
+    const float third = 4.0f / 3.0f - 1.0f; // 2 bits: 0.2 falls on the level 1/3
+    EXPECT_EQ (buffer.getSample (0, 0), third);
+    EXPECT_EQ (buffer.getSample (0, 7), third);
 }
 
 TEST (BitCrusher, LfoLengthensTheHoldByOneToFortySamples)

@@ -298,6 +298,31 @@ TEST (Delay, ClearingThreadEmptiesTheLine)
     EXPECT_TRUE (waitUntilCleared (*delay));
 }
 
+TEST (Delay, ClearNowEmptiesTheLineAndKeepsTheWetLowPass)
+{
+    // After the host's reset the delay sounds as a fresh one: an empty line, and echoes still
+    // through the 12 kHz low-pass. The input alternates near half the sample rate, where the
+    // low-pass takes most of the echo away.
+    auto used = makeDelay (44100.0, 0.00125f, 0.5f, 1.0f); // 10 ms
+    auto fresh = makeDelay (44100.0, 0.00125f, 0.5f, 1.0f);
+
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> loud (8192);
+    for (auto& v : loud)
+        v = noise (rng);
+    render (*used, loud);
+    used->clearNow();
+
+    std::vector<float> x (8192);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (i % 2 == 0) ? 0.5f : -0.5f;
+    const auto afterReset = render (*used, x);
+    const auto reference = render (*fresh, x);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (afterReset[i], reference[i], 1.0e-6f) << "sample " << i;
+}
+
 TEST (Delay, AClearAskedForDuringABlockNeverTearsThatBlock)
 {
     // Constant input 1 with feedback 0: once the line is full, every block

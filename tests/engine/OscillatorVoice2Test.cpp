@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <thread>
@@ -350,6 +351,95 @@ TEST (OscillatorVoice2, voiceStoppedWithoutTailOffIsFreeAtOnceButSoundsItsReleas
     rig.noteOn (64);
     EXPECT_TRUE (rig.voice->isVoiceActive());
     EXPECT_EQ (rig.voice->getCurrentlyPlayingNote(), 64);
+}
+
+//==================================================================================================
+namespace
+{
+// A square at 440 Hz through a low cutoff: the filter takes most of its level away, so an
+// unfiltered or still sweeping filter shows as a much louder note.
+constexpr float kLowCutoffHz = 100.0f;
+// A cutoff that leaves the note about 14 dB down, with a filter onset of no more than its level.
+constexpr float kQuietCutoffHz = 200.0f;
+
+void squareWave (VoiceRig& rig)
+{
+    rig.fillCustomWave (0, [] (int i) { return i < 16 ? 0.75f : -0.75f; });
+}
+
+double decibels (double ratio)
+{
+    return 20.0 * std::log10 (ratio);
+}
+} // namespace
+
+TEST (OscillatorVoice2, silencingTheVoiceKeepsItsFilter)
+{
+    // The host's reset empties the voice at once; the next note is filtered as the first was.
+    VoiceRig rig;
+    squareWave (rig);
+    rig.voice->setCutoff (kLowCutoffHz);
+    const int length = static_cast<int> (0.2 * kRate);
+
+    rig.noteOn (81);
+    const auto before = rig.render (length);
+    rig.voice->silence();
+    EXPECT_FALSE (rig.voice->isVoiceActive());
+    EXPECT_EQ (peak (rig.render (kBlock), 0, kBlock), 0.0f) << "silence ends the note and its release at once";
+
+    rig.noteOn (81);
+    const auto after = rig.render (length);
+    const auto half = static_cast<size_t> (length / 2);
+    const double change = decibels (rms (after, half, after.size()) / rms (before, half, before.size()));
+    EXPECT_NEAR (change, 0.0, 0.5) << "level change of the held note after silencing the voice, dB";
+}
+
+TEST (OscillatorVoice2, filterSettingsGivenWhileSilentAreInForceFromTheNoteStart)
+{
+    // The cutoff moves from open to 200 Hz while nothing plays: the next note starts at 200 Hz
+    // rather than sweeping down from 20 kHz over the filter's 10 ms ramp. While the voice sounds,
+    // a change still ramps.
+    const auto ms = [] (double m) { return static_cast<size_t> (m * kRate / 1000.0); };
+    const auto play = [&] (bool openWhileSounding)
+    {
+        auto rig = std::make_unique<VoiceRig>();
+        squareWave (*rig);
+        rig->noteOn (81);
+        rig->render (kBlock);
+        rig->synth.noteOff (1, 81, 1.0f, true);
+        rig->render (static_cast<int> (0.5 * kRate)); // the 0.25 s release ends
+        EXPECT_FALSE (rig->voice->isVoiceActive());
+
+        rig->voice->setCutoff (kQuietCutoffHz);
+        rig->render (kBlock);
+        rig->noteOn (81);
+        auto out = rig->render (static_cast<int> (0.3 * kRate));
+        if (openWhileSounding)
+            rig->voice->setCutoff (20000.0f);
+        const auto more = rig->render (static_cast<int> (0.05 * kRate));
+        out.insert (out.end(), more.begin(), more.end());
+        return out;
+    };
+
+    const auto held = play (false);
+    const double start = rms (held, 0, ms (10));
+    const double sustained = rms (held, ms (200), ms (300));
+    std::printf ("note start vs sustained note after a cutoff change while silent: %+.1f dB\n",
+                 decibels (start / sustained));
+    // The filter's own onset leaves the first 10 ms about 1.5 dB up; a sweep from 20 kHz, 15 dB.
+    EXPECT_LT (decibels (start / sustained), 3.0);
+
+    // The same change while the note sounds: the output leaves the held note's gradually.
+    const auto opened = play (true);
+    const auto changeAt = ms (300);
+    const auto difference = [&] (size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = changeAt + from; i < changeAt + to; ++i)
+            sum += std::abs (static_cast<double> (opened[i]) - held[i]);
+        return sum / static_cast<double> (to - from);
+    };
+    EXPECT_LT (difference (0, 8), 0.1 * difference (ms (20), ms (40)));
 }
 
 TEST (OscillatorVoice2, voiceReleasedWithTailOffFreesItselfWhenTheReleaseEnds)

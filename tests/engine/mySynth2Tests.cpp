@@ -154,6 +154,25 @@ TEST_F (SynthFixture, ModeSwitchEmptiesHeldNotesAndReleasesEveryVoice)
     EXPECT_FALSE (synth.modeSwitchInProgress.load());
 }
 
+TEST_F (SynthFixture, SettingTheModeItIsAlreadyInKeepsEveryNote)
+{
+    // A host automation lane repeats values: only a change of mode may empty the synthesiser.
+    for (const bool mono : { false, true })
+    {
+        synth.setMonoMode (mono);
+        play ({ on (60), on (64) });
+        const int sounding = countSounding();
+        const int held = synth.getNumHeldNotes();
+        ASSERT_GT (sounding, 0);
+
+        synth.setMonoMode (mono);
+        EXPECT_EQ (synth.isMono(), mono);
+        EXPECT_EQ (countSounding(), sounding) << (mono ? "mono" : "poly");
+        EXPECT_EQ (synth.getNumHeldNotes(), held) << (mono ? "mono" : "poly");
+        play ({ off (60), off (64) });
+    }
+}
+
 TEST_F (SynthFixture, AllNotesOffControllerReleasesEveryNote)
 {
     play ({ on (60), on (62) });

@@ -2,10 +2,13 @@
 
 #include "AllocationCounter.h"
 #include "PluginRunner.h"
+#include "hostcheck/HostileDocuments.h"
 
 #include <clap/fixedpoint.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -259,6 +263,21 @@ std::vector<clap_param_info_t> parameterInfos (const PluginRunner& runner)
     return infos;
 }
 
+/** The parameter of that name, or null. */
+const clap_param_info_t* findParameter (const std::vector<clap_param_info_t>& infos, const char* name)
+{
+    for (const auto& info : infos)
+        if (std::strcmp (info.name, name) == 0)
+            return &info;
+
+    return nullptr;
+}
+
+double decibels (double ratio)
+{
+    return 20.0 * std::log10 (ratio);
+}
+
 std::vector<uint8_t> saveState (const PluginRunner& runner, bool& ok)
 {
     std::vector<uint8_t> bytes;
@@ -360,7 +379,7 @@ void checkNote (PluginRunner& runner, BlockSizer& sizer, bool midiDialect, int k
     log.check (tailRms < 0.5 * holdRms, dialect + " note: decays after the note-off (tail RMS " + fmt (tailRms) + ")");
 }
 
-void checkParameters (PluginRunner& runner, CheckLog& log)
+void checkParameters (PluginRunner& runner, const HostOptions& options, CheckLog& log)
 {
     const auto infos = parameterInfos (runner);
     std::printf ("  %zu parameters\n", infos.size());
@@ -392,6 +411,20 @@ void checkParameters (PluginRunner& runner, CheckLog& log)
                        std::string ("text round trip for ") + info.name + " at " + fmt (v) + " (\"" + text + "\")");
         }
 
+        // a text that is neither a number nor a word of the parameter is refused
+        std::string accepted;
+
+        for (const char* text : { "", "  ", "zzz", "not a value", "%", "-", "Hz" })
+        {
+            double parsed = -1.0;
+
+            if (runner.params->text_to_value (runner.plugin, info.id, text, &parsed))
+                accepted += std::string (accepted.empty() ? "" : ", ") + "\"" + text + "\" as " + fmt (parsed);
+        }
+
+        log.check (accepted.empty(), std::string ("text_to_value refuses texts that are no value of ") + info.name
+                                         + (accepted.empty() ? "" : " (accepted " + accepted + ")"));
+
         // value_to_text writes at most `size` bytes, terminator included
         for (const uint32_t size : { 1u, 2u, 5u })
         {
@@ -406,6 +439,18 @@ void checkParameters (PluginRunner& runner, CheckLog& log)
             log.check (untouched && std::memchr (buffer, 0, size) != nullptr,
                        std::string ("value_to_text respects size ") + std::to_string (size) + " for " + info.name);
         }
+    }
+
+    if (! options.expectBypass.empty())
+    {
+        std::vector<std::string> bypassing;
+
+        for (const auto& info : infos)
+            if ((info.flags & CLAP_PARAM_IS_BYPASS) != 0)
+                bypassing.push_back (info.name);
+
+        log.check (bypassing.size() == 1 && bypassing.front() == options.expectBypass,
+                   "the one bypass parameter is \"" + options.expectBypass + "\" (" + std::to_string (bypassing.size()) + " flagged)");
     }
 
     auto sorted = ids;
@@ -486,7 +531,16 @@ void checkParameterEvents (PluginRunner& runner, BlockSizer& sizer, CheckLog& lo
     events.push_back (paramValue (samplesFor (0.05, rate), 0xfffffff0u, 0.5)); // unknown id: ignored
 
     runner.clearRecording();
+    runner.outputEvents.clear();
     render (runner, samplesFor (0.2, rate), sizer, events);
+
+    size_t echoed = 0;
+
+    for (const auto& e : runner.outputEvents.received())
+        if (e.type == CLAP_EVENT_PARAM_VALUE)
+            ++echoed;
+
+    log.check (echoed == 0, "values from the host are not sent back to it (" + std::to_string (echoed) + " sent back)");
 
     bool allApplied = true;
 
@@ -527,6 +581,34 @@ void checkParameterEvents (PluginRunner& runner, BlockSizer& sizer, CheckLog& lo
 
     runner.clearRecording();
     render (runner, samplesFor (0.02, rate), sizer, defaults);
+}
+
+/** Automation lanes send the same values again and again: a held note must go on sounding as
+    before while every parameter gets its own value again. */
+void checkRepeatedValues (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
+{
+    const auto rate = runner.sampleRate;
+    const auto infos = parameterInfos (runner);
+    const auto hold = samplesFor (0.3, rate);
+    const auto window = std::max<uint64_t> (1, samplesFor (kWindowSeconds, rate));
+
+    runner.clearRecording();
+    render (runner, hold, sizer, { clapNote (0, true, kMiddleC) });
+    const auto before = rms (runner.left, hold - window, hold);
+
+    std::vector<ScheduledEvent> again;
+
+    for (uint64_t at = 0; at < hold; at += std::max<uint64_t> (1, samplesFor (0.05, rate)))
+        for (const auto& info : infos)
+            again.push_back (paramValue (at, info.id, getValue (runner, info.id)));
+
+    runner.clearRecording();
+    render (runner, hold, sizer, again);
+    const auto after = rms (runner.left, hold - window, hold);
+    render (runner, samplesFor (kTailSeconds, rate), sizer, { clapNote (0, false, kMiddleC) });
+
+    log.check (before > kAudibleRms && std::abs (decibels (after / before)) < 1.0,
+               "a held note sounds on while every value is sent again (" + fmt (decibels (after / before)) + " dB)");
 }
 
 /** A block with notes in both dialects, controllers, parameter values and transport changes
@@ -685,6 +767,38 @@ void checkReset (PluginRunner& runner, BlockSizer& sizer, CheckLog& log)
     log.check (after < kGoneRms, "reset stops a held note (RMS afterwards " + fmt (after) + ")");
     log.check (allFiniteAndWritten (runner), "output finite after reset");
 
+    // the filters keep their settings across a reset: a note at a low cutoff is as loud after it
+    const auto infos = parameterInfos (runner);
+    const auto* cutoff = findParameter (infos, "Cutoff");
+
+    if (cutoff != nullptr)
+    {
+        const auto open = getValue (runner, cutoff->id);
+        const auto hold = samplesFor (kHoldSeconds, rate);
+        const auto playHeld = [&]
+        {
+            runner.clearRecording();
+            render (runner, hold, sizer, { clapNote (0, true, kMiddleC + 12) });
+            const auto level = rms (runner.left, hold - 2 * window, hold);
+            render (runner, samplesFor (kTailSeconds, rate), sizer, { clapNote (0, false, kMiddleC + 12) });
+            return level;
+        };
+
+        render (runner, samplesFor (0.02, rate), sizer, { paramValue (0, cutoff->id, 0.2) });
+        const auto low = playHeld();
+        runner.plugin->reset (runner.plugin);
+        const auto lowAfterReset = playHeld();
+        render (runner, samplesFor (0.02, rate), sizer, { paramValue (0, cutoff->id, open) });
+        std::printf ("  held note at a low cutoff, after reset vs before: %+.1f dB\n", decibels (lowAfterReset / low));
+        log.check (low > 0.0 && std::abs (decibels (lowAfterReset / low)) < 1.0,
+                   "reset keeps the filters: a note at a low cutoff is as loud after it ("
+                       + fmt (decibels (lowAfterReset / low)) + " dB)");
+    }
+    else
+    {
+        log.note ("  (no Cutoff parameter: the level across a reset is not compared)");
+    }
+
     // notes the plug-in never started, and wildcards
     InputEventList list;
     clapNote (0, false, 99).add (list, 0);
@@ -830,7 +944,7 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
     if (runner.params == nullptr)
         return;
 
-    checkParameters (runner, log);
+    checkParameters (runner, options, log);
 
     BlockSizer sizer (options.blockSize, options.seed);
     log.note ("activating at " + fmt (options.sampleRate) + " Hz, max " + std::to_string (sizer.maxFrames()) + " frames"
@@ -850,6 +964,7 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
     checkNote (runner, sizer, false, kMiddleC, log);
     checkNote (runner, sizer, true, kMiddleC + 4, log);
     checkParameterEvents (runner, sizer, log);
+    checkRepeatedValues (runner, sizer, log);
     checkNoAllocations (runner, sizer, log);
     checkReset (runner, sizer, log);
     checkTransportFuzz (runner, sizer, options.seed, log);
@@ -987,5 +1102,85 @@ void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& op
     runner.startProcessing();
     render (runner, samplesFor (0.05, options.sampleRate), sizer, { clapNote (0, true, kMiddleC) });
     checkFlushAndState (runner, sizer, options.seed, log);
+    runner.destroy();
+}
+
+void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
+{
+    // Every hostile document as a state, loaded on this (main) thread while another thread keeps
+    // processing, as a host may: each load ends well within a second, no block waits long, and a
+    // refused state changes nothing.
+    constexpr auto kLoadBound = std::chrono::milliseconds (1000);
+    constexpr double kLongestBlockMs = 100.0;
+    constexpr uint32_t kBlock = 256;
+
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+    if (descriptor == nullptr)
+        return;
+
+    PluginRunner runner;
+    std::string error;
+    if (! log.check (runner.create (factory, descriptor->id, error), "plug-in created " + error)
+        || ! log.check (runner.state != nullptr, "state extension offered"))
+        return;
+
+    BlockSizer sizer (kBlock, options.seed);
+    log.check (runner.activate (options.sampleRate, kBlock), "activate");
+    runner.startProcessing();
+    render (runner, samplesFor (0.05, options.sampleRate), sizer, { clapNote (0, true, kMiddleC) });
+    runner.stopProcessing();
+
+    bool saved = false;
+    const auto original = saveState (runner, saved);
+    log.check (saved, "state saves");
+    const auto attributes = hostcheck::rootAttributesOf (hostcheck::documentOfChunk (original));
+    log.check (! attributes.empty(), "the saved state is a document with attributes");
+
+    for (const auto& document : hostcheck::hostileDocuments ("Zapling_SETTINGS", attributes, "/nonexistent/outside.txt"))
+    {
+        if (! options.onlyDocument.empty() && document.name != options.onlyDocument)
+            continue;
+
+        const auto chunk = hostcheck::chunkOfDocument (document.text);
+        std::atomic<bool> stop { false };
+        std::atomic<long> blocks { 0 };
+        double longestMs = 0.0;
+
+        runner.startProcessing();
+        std::thread audio ([&]
+        {
+            InputEventList none;
+            while (! stop.load())
+            {
+                const auto start = std::chrono::steady_clock::now();
+                runner.processBlock (kBlock, none, nullptr);
+                longestMs = std::max (longestMs, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+                ++blocks;
+                if (runner.left.size() > 1u << 20)
+                    runner.clearRecording();
+            }
+        });
+        while (blocks.load() < 2)
+            std::this_thread::yield();
+
+        const auto start = std::chrono::steady_clock::now();
+        loadState (runner, chunk);
+        const auto took = std::chrono::steady_clock::now() - start;
+
+        stop = true;
+        audio.join();
+        runner.stopProcessing();
+
+        const auto ms = std::chrono::duration<double, std::milli> (took).count();
+        std::printf ("  %s: loaded in %.1f ms, longest block %.2f ms\n", document.name.c_str(), ms, longestMs);
+        log.check (took < kLoadBound, document.name + ": the load ends within a second");
+        log.check (longestMs < kLongestBlockMs, document.name + ": processing goes on while it loads");
+        log.check (allFiniteAndWritten (runner), document.name + ": output finite");
+        runner.clearRecording();
+
+        const auto after = saveState (runner, saved);
+        log.check (saved && after == original, document.name + ": the state is as it was");
+    }
+
     runner.destroy();
 }

@@ -10,6 +10,7 @@ struct HostOptions
 {
     std::string pluginPath;
     std::string expectId, expectName, expectVendor, expectVersion, expectFeature;
+    std::string expectBypass; // name of the one parameter flagged as the bypass
     double sampleRate = 48000.0;
     uint32_t blockSize = 512; // 0: random sizes from 1 to kRandomMaxBlock
     uint32_t seed = 1;
@@ -20,6 +21,8 @@ struct HostOptions
     double windowScale = 0.0;
     std::string expectSize, expectMinSize, expectMaxSize;
     std::string skinBackground;
+    bool expectParametersOnScreen = false; // gui mode: host automation must change the editor's pixels
+    std::string onlyDocument; // hostile-state: only the document of this name (all when empty)
 };
 
 /** Counts failed checks and prints each one. */
@@ -41,6 +44,9 @@ void runAudioChecks (const clap_plugin_factory_t* factory, const HostOptions& op
 /** params.flush while not processing; state save, load and save again byte-identical, empty
     and random states, and no parameter edits sent back by a load. */
 void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
+
+/** Hostile documents as states, loaded while another thread processes. */
+void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
 
 /** A held note is stopped when the host transport stops (and keeps sounding while it plays). */
 void runTransportStopChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);

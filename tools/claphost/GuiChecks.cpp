@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -84,6 +86,23 @@ double paintedShare (Display* display, Window window, unsigned width, unsigned h
 
     XDestroyImage (image);
     return total > 0 ? static_cast<double> (painted) / static_cast<double> (total) : 0.0;
+}
+
+/** The window's pixels on a coarse grid, to tell whether anything was painted anew. */
+std::vector<unsigned long> snapshot (Display* display, Window window, unsigned width, unsigned height)
+{
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage (display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return pixels;
+
+    for (unsigned y = 0; y < height; y += 2)
+        for (unsigned x = 0; x < width; x += 2)
+            pixels.push_back (XGetPixel (image, static_cast<int> (x), static_cast<int> (y)));
+
+    XDestroyImage (image);
+    return pixels;
 }
 
 struct Size
@@ -269,6 +288,26 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
     std::atomic<bool> stopAudio { false };
     std::atomic<bool> audioFinite { true };
     std::atomic<long> audioBlocks { 0 };
+    std::atomic<bool> notesPaused { false };
+
+    // Values the audio thread sends in its next block once asked: the first parameters, each
+    // moved to the far end of its range, as host automation would.
+    std::vector<std::pair<clap_id, double>> hostMoves;
+    std::atomic<bool> sendHostMoves { false };
+
+    if (runner.params != nullptr)
+    {
+        const auto count = std::min<uint32_t> (3, runner.params->count (plugin));
+
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            clap_param_info_t info {};
+            double value = 0.0;
+
+            if (runner.params->get_info (plugin, i, &info) && runner.params->get_value (plugin, info.id, &value))
+                hostMoves.emplace_back (info.id, value < 0.5 * (info.min_value + info.max_value) ? info.max_value : info.min_value);
+        }
+    }
 
     std::thread audio ([&]
     {
@@ -280,7 +319,23 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
         {
             events.clear();
 
-            if (block % 200 == 0)
+            if (sendHostMoves.exchange (false))
+            {
+                for (const auto& [id, value] : hostMoves)
+                {
+                    clap_event_param_value_t e {};
+                    e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+                    e.param_id = id;
+                    e.note_id = -1;
+                    e.port_index = -1;
+                    e.channel = -1;
+                    e.key = -1;
+                    e.value = value;
+                    events.add (e);
+                }
+            }
+
+            if (block % 200 == 0 && ! notesPaused.load())
             {
                 clap_event_note_t e {};
                 const bool on = (block / 200) % 2 == 0;
@@ -364,6 +419,32 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
 
         if (! options.screenshot.empty())
             log.check (hostcheck::writePng (options.screenshot, shot), "screenshot saved to " + options.screenshot);
+
+        // Host automation reaches the editor: with nothing else moving, values the host sends
+        // while processing are shown (by an editor that shows parameter values).
+        notesPaused = true;
+        pump (display, runner, 0.3);
+        const auto still = snapshot (display, parent, width, height);
+        pump (display, runner, 0.3);
+        const auto stillLater = snapshot (display, parent, width, height);
+
+        if (! options.expectParametersOnScreen)
+        {
+            log.note ("  (the editor shows no parameter values: host automation on screen not checked)");
+        }
+        else if (hostMoves.empty() || still != stillLater)
+        {
+            log.note ("  (the editor changes by itself, or there is no parameter: host automation on screen not checked)");
+        }
+        else
+        {
+            sendHostMoves = true;
+            pump (display, runner, 0.6);
+            log.check (snapshot (display, parent, width, height) != stillLater,
+                       "the editor shows parameter values the host sends while processing");
+        }
+
+        notesPaused = false;
 
         if (gui->can_resize (plugin))
         {

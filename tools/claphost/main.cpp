@@ -1,11 +1,11 @@
 // claphost: a small CLAP host that loads one .clap file and checks it.
 //
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
-//            [--mode audio|state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE]
-//            [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] [--expect-max-size WxH]
-//            [--skin-background FILE.png]
+//            [--mode audio|state|hostile-state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE]
+//            [--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]
+//            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
-//            [--expect-version V] [--expect-feature F]
+//            [--expect-version V] [--expect-feature F] [--expect-bypass PARAMETER]
 //
 // Exit status 0 when every check passed.
 
@@ -23,11 +23,11 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
-                          "[--mode audio|state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE] "
-                          "[--window-scale S] [--expect-size WxH] [--expect-min-size WxH] [--expect-max-size WxH] "
-                          "[--skin-background FILE] "
+                          "[--mode audio|state|hostile-state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE] "
+                          "[--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] "
+                          "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
-                          "[--expect-feature F]\n");
+                          "[--expect-feature F] [--expect-bypass PARAMETER]\n");
     return 2;
 }
 } // namespace
@@ -70,6 +70,10 @@ int main (int argc, char** argv)
             options.expectMaxSize = value();
         else if (arg == "--skin-background")
             options.skinBackground = value();
+        else if (arg == "--expect-parameters-on-screen")
+            options.expectParametersOnScreen = true;
+        else if (arg == "--document")
+            options.onlyDocument = value();
         else if (arg == "--expect-id")
             options.expectId = value();
         else if (arg == "--expect-name")
@@ -80,6 +84,8 @@ int main (int argc, char** argv)
             options.expectVersion = value();
         else if (arg == "--expect-feature")
             options.expectFeature = value();
+        else if (arg == "--expect-bypass")
+            options.expectBypass = value();
         else if (! arg.empty() && arg[0] != '-' && options.pluginPath.empty())
             options.pluginPath = arg;
         else
@@ -112,6 +118,8 @@ int main (int argc, char** argv)
         runAudioChecks (module.getFactory(), options, log);
     else if (mode == "state")
         runStateChecks (module.getFactory(), options, log);
+    else if (mode == "hostile-state")
+        runHostileStateChecks (module.getFactory(), options, log);
     else if (mode == "transport-stop")
         runTransportStopChecks (module.getFactory(), options, log);
     else if (mode == "gui")

@@ -4,15 +4,23 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "claphost/AllocationCounter.h"
 #include "hostcheck/HostChecks.h"
+#include "hostcheck/HostileDocuments.h"
 #include "hostcheck/SkinCheck.h"
 #include "hostcheck/XCapture.h"
 
+// The plug-in's own calls, for what JUCE's hosting classes do not pass on (pin properties).
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -25,10 +33,10 @@ constexpr double kAudibleRms = 1.0e-3;
 
 int usage()
 {
-    std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random]\n"
+    std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--document NAME]\n"
                "       [--screenshot out.png] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]\n"
                "       [--expect-max-size WxH] [--skin-background picture.png]\n"
-               "       identity|render|state|instances|transport|extremes|pitch|editor");
+               "       identity|render|state|hostile-state|instances|transport|extremes|pitch|longblock|editor");
     return 2;
 }
 
@@ -156,6 +164,24 @@ void checkIdentity (Host& host, juce::AudioPluginInstance& p)
     r.check (d.isInstrument, "is an instrument");
     r.check (p.acceptsMidi() && ! p.producesMidi(), "MIDI in, no MIDI out");
     r.check (d.numInputChannels == 0 && d.numOutputChannels == 2, "no input bus, a stereo output");
+
+    // The two output pins as the plug-in reports them, with the documented VST2 flag values:
+    // active 1, first of a stereo pair 2, speaker arrangement valid 4.
+    constexpr int pinActive = 1, pinStereo = 2, pinUseSpeaker = 4;
+    auto* effect = static_cast<AEffect*> (p.getPlatformSpecificData());
+    int flags[2] = { -1, -1 };
+    for (int pin = 0; pin < 2 && effect != nullptr; ++pin)
+    {
+        VstPinProperties properties {};
+        if (effect->dispatcher (effect, effGetOutputProperties, pin, 0, &properties, 0.0f) != 0)
+            flags[pin] = properties.flags;
+    }
+    r.info ("output pin flags " + std::to_string (flags[0]) + ", " + std::to_string (flags[1]));
+    r.check (flags[0] == (pinActive | pinStereo | pinUseSpeaker), "output pin 0 is active, opens a stereo pair and has a speaker arrangement");
+    r.check (flags[1] == (pinActive | pinUseSpeaker), "output pin 1 is active and has a speaker arrangement");
+    r.check (p.getBusCount (false) == 1 && p.getChannelLayoutOfBus (false, 0) == juce::AudioChannelSet::stereo(),
+             "the host sees one stereo output bus (" + std::to_string (p.getBusCount (false)) + " output buses)");
+    r.check (p.isOutputChannelStereoPair (0), "the host sees the two outputs as a stereo pair");
 }
 
 void checkRender (Host& host, juce::AudioPluginInstance& p)
@@ -199,6 +225,76 @@ void checkState (Host& host, juce::AudioPluginInstance& p)
     p.setStateInformation (garbage.getData(), (int) garbage.getSize());
     p.setStateInformation (nullptr, 0);
     r.check (host.render (p, 0.2, Host::noteOn()).finite, "renders after random and empty state");
+}
+
+/** Every hostile document as a chunk, loaded on this thread while another thread keeps rendering
+    (without MIDI, which would wait for the hosting classes' own dispatch lock): each load ends well
+    within a second, no block waits long, and a refused chunk changes nothing. */
+void checkHostileState (Host& host, juce::AudioPluginInstance& p, const juce::String& onlyDocument)
+{
+    constexpr double kLoadBoundMs = 1000.0;
+    constexpr double kLongestBlockMs = 100.0;
+    constexpr int kBlock = 256;
+
+    auto& r = host.report;
+    host.render (p, 0.05, Host::noteOn());
+
+    // The plug-in's own chunk, as a host stores it in a project (not wrapped as a bank).
+    const auto chunkOf = [&p]
+    {
+        juce::MemoryBlock block;
+        juce::VSTPluginFormat::getChunkData (&p, block, false);
+        return block;
+    };
+    const auto original = chunkOf();
+    const std::vector<uint8_t> originalBytes (static_cast<const uint8_t*> (original.getData()),
+                                              static_cast<const uint8_t*> (original.getData()) + original.getSize());
+    const auto attributes = hostcheck::rootAttributesOf (hostcheck::documentOfChunk (originalBytes));
+    r.check (! attributes.empty(), "the saved state is a document with attributes");
+
+    for (const auto& document : hostcheck::hostileDocuments ("Zapling_SETTINGS", attributes, "/nonexistent/outside.txt"))
+    {
+        if (onlyDocument.isNotEmpty() && document.name != onlyDocument.toStdString())
+            continue;
+
+        const auto chunk = hostcheck::chunkOfDocument (document.text);
+        std::atomic<bool> stop { false };
+        std::atomic<long> blocks { 0 };
+        double longestMs = 0.0;
+        bool finite = true;
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            juce::MidiBuffer none;
+            while (! stop.load())
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                p.processBlock (buffer, none);
+                longestMs = juce::jmax (longestMs, juce::Time::getMillisecondCounterHiRes() - start);
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int i = 0; i < kBlock; ++i)
+                        finite = finite && std::isfinite (buffer.getSample (ch, i));
+                ++blocks;
+            }
+        });
+        while (blocks.load() < 2)
+            std::this_thread::yield();
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::VSTPluginFormat::setChunkData (&p, chunk.data(), (int) chunk.size(), false);
+        const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
+
+        stop = true;
+        audio.join();
+
+        r.info (document.name + ": loaded in " + juce::String (ms, 1).toStdString() + " ms, longest block "
+                + juce::String (longestMs, 2).toStdString() + " ms");
+        r.check (ms < kLoadBoundMs, document.name + ": the load ends within a second");
+        r.check (longestMs < kLongestBlockMs, document.name + ": rendering goes on while it loads");
+        r.check (finite, document.name + ": output finite");
+        r.check (chunkOf() == original, document.name + ": the state is as it was");
+    }
 }
 
 /** Frequency of a periodic signal from its interpolated rising zero crossings. */
@@ -321,6 +417,62 @@ void checkExtremes (Host& host)
                  "finite at " + std::to_string ((int) c.rate) + " Hz, block " + std::to_string (c.block));
         p->releaseResources();
     }
+}
+
+void checkLongBlock (Host& host, juce::AudioPluginInstance& p)
+{
+    // A host may send a longer block than it prepared the plug-in for. Processing it allocates
+    // nothing inside the plug-in, also with the step sequencer's sample-rate lane on, and renders
+    // every sample.
+    auto& r = host.report;
+    const int prepared = host.plan.maximum();
+
+    // The lane switch lives in the plug-in's own chunk, which JUCE's hosting classes wrap in a
+    // bank: read and write the chunk itself.
+    auto* effect = static_cast<AEffect*> (p.getPlatformSpecificData());
+    const auto readChunk = [effect]
+    {
+        void* data = nullptr;
+        const auto size = effect->dispatcher (effect, effGetChunk, 0, 0, &data, 0.0f);
+        return juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    };
+    if (auto xml = readChunk())
+    {
+        xml->setAttribute ("SRateSeqSwitch", 1);
+        for (int step = 0; step < 8; ++step)
+            xml->setAttribute ("SRateSeq" + juce::String (step), 1 + 3 * step);
+        juce::MemoryBlock changed;
+        juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+        effect->dispatcher (effect, effSetChunk, 0, (juce::pointer_sized_int) changed.getSize(), changed.getData(), 0.0f);
+    }
+    const auto applied = readChunk();
+    r.check (applied != nullptr && applied->getIntAttribute ("SRateSeqSwitch") == 1, "the sample-rate lane is on");
+
+    host.render (p, 0.05);
+    host.render (p, 0.1, Host::noteOn());
+
+    const int length = 4 * prepared + 3;
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::MidiBuffer none;
+    SignalStats stats;
+    long allocations = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        buffer.clear();
+        AllocationCounter::begin();
+        p.processBlock (buffer, none);
+        allocations += AllocationCounter::end();
+        stats.add (buffer.getReadPointer (0), length);
+    }
+
+    r.check (stats.finite && stats.rms > kAudibleRms, "blocks of " + std::to_string (length) + " samples (prepared "
+                                                        + std::to_string (prepared) + ") are rendered in full");
+    if (AllocationCounter::isAvailable())
+        r.check (allocations == 0, "processing blocks longer than prepared allocates nothing ("
+                                       + std::to_string (allocations) + " allocations)");
+    else
+        r.info ("allocations are not counted under a sanitizer or valgrind");
+    host.render (p, 0.5, Host::noteOff());
 }
 
 int onXError (Display*, XErrorEvent*) { return 0; }
@@ -539,10 +691,14 @@ int main (int argc, char* argv[])
             checkRender (host, *p);
         else if (command == "state")
             checkState (host, *p);
+        else if (command == "hostile-state")
+            checkHostileState (host, *p, option ("--document", ""));
         else if (command == "transport")
             checkTransport (host, *p);
         else if (command == "pitch")
             checkPitch (host, *p);
+        else if (command == "longblock")
+            checkLongBlock (host, *p);
         else if (command == "editor")
         {
             EditorOptions editorOptions;

@@ -1,0 +1,243 @@
+#pragma once
+
+// A news server on 127.0.0.1 for the tests of the news feed, and a scoped environment variable.
+
+#include <juce_core/juce_core.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace zapling::test
+{
+//==============================================================================
+/** A one-connection-at-a-time HTTP server on 127.0.0.1 with an ephemeral port. It answers every
+    request with the configured status and body, counts requests, and can hold its answers until
+    released (or, never released, stall until it is destroyed). Every loop is bounded. */
+class LocalNewsServer
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    LocalNewsServer()
+    {
+        listener = ::socket (AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        ::setsockopt (listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        address.sin_port = 0;
+
+        if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
+            || ::listen (listener, 8) != 0)
+            throw std::runtime_error ("the local news server could not listen");
+
+        socklen_t length = sizeof (address);
+        ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
+        port = ntohs (address.sin_port);
+
+        worker = std::thread ([this] { serve(); });
+    }
+
+    ~LocalNewsServer()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            stopping = true;
+        }
+
+        released.notify_all();
+        worker.join();
+        ::close (listener);
+    }
+
+    void respond (int statusToSend, std::string bodyToSend)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        status = statusToSend;
+        body = std::move (bodyToSend);
+    }
+
+    void holdAnswers()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        holding = true;
+    }
+
+    void releaseAnswers()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            holding = false;
+        }
+
+        released.notify_all();
+    }
+
+    int requestCount() const { return requests.load(); }
+
+    std::string lastRequestLine() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return requestLine;
+    }
+
+    /** Waits up to the given time until at least `count` requests have arrived. */
+    bool waitForRequests (int count, std::chrono::milliseconds limit) const
+    {
+        const auto deadline = Clock::now() + limit;
+
+        while (requests.load() < count && Clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        return requests.load() >= count;
+    }
+
+    juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (port) + "/"; }
+
+private:
+    static constexpr int pollMs = 20;
+    static constexpr auto ioLimit = std::chrono::seconds (3); // per request: reading it, writing the answer
+    static constexpr size_t maxRequestBytes = 16 * 1024;
+
+    bool isStopping() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return stopping;
+    }
+
+    void serve()
+    {
+        while (! isStopping())
+        {
+            pollfd waiting { listener, POLLIN, 0 };
+
+            if (::poll (&waiting, 1, pollMs) <= 0)
+                continue;
+
+            const int client = ::accept (listener, nullptr, nullptr);
+
+            if (client < 0)
+                continue;
+
+            handle (client);
+            ::close (client);
+        }
+    }
+
+    void handle (int client)
+    {
+        std::string request;
+        const auto readDeadline = Clock::now() + ioLimit;
+
+        while (request.find ("\r\n\r\n") == std::string::npos && request.size() < maxRequestBytes
+               && Clock::now() < readDeadline && ! isStopping())
+        {
+            pollfd readable { client, POLLIN, 0 };
+
+            if (::poll (&readable, 1, pollMs) <= 0)
+                continue;
+
+            char buffer[1024];
+            const auto received = ::recv (client, buffer, sizeof (buffer), 0);
+
+            if (received <= 0)
+                return;
+
+            request.append (buffer, (size_t) received);
+        }
+
+        std::string answer;
+
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            requestLine = request.substr (0, request.find ("\r\n"));
+            ++requests;
+
+            released.wait (guard, [this] { return stopping || ! holding; });
+
+            if (stopping)
+                return;
+
+            answer = "HTTP/1.1 " + std::to_string (status) + " Status\r\n"
+                   + "Content-Type: text/xml\r\n"
+                   + "Content-Length: " + std::to_string (body.size()) + "\r\n"
+                   + "Connection: close\r\n\r\n" + body;
+        }
+
+        size_t sent = 0;
+        const auto writeDeadline = Clock::now() + ioLimit;
+
+        while (sent < answer.size() && Clock::now() < writeDeadline && ! isStopping())
+        {
+            pollfd writable { client, POLLOUT, 0 };
+
+            if (::poll (&writable, 1, pollMs) <= 0)
+                continue;
+
+            const auto n = ::send (client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+
+            if (n <= 0)
+                return;
+
+            sent += (size_t) n;
+        }
+    }
+
+    int listener = -1;
+    int port = 0;
+    std::thread worker;
+    std::atomic<int> requests { 0 };
+
+    mutable std::mutex lock;
+    std::condition_variable released;
+    bool stopping = false;
+    bool holding = false;
+    int status = 200;
+    std::string body;
+    std::string requestLine;
+};
+
+/** Sets (or unsets) one environment variable and restores it afterwards. */
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* nameToUse, const char* value) : name (nameToUse)
+    {
+        if (const char* old = std::getenv (name))
+            saved = old;
+
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ~ScopedVariable()
+    {
+        if (saved)
+            ::setenv (name, saved->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+} // namespace zapling::test

@@ -1,0 +1,269 @@
+#include "tests/kit/KitTestSupport.h"
+
+#include "core/ZaplingAudioProcessor.h"
+#include "kit/OrbelMidiKeyboardComponent.h"
+
+#include "TestEnvironment.h"
+
+#include <memory>
+#include <set>
+
+using namespace zapling::test;
+using Keyboard = orbel::OrbelMidiKeyboardComponent;
+
+namespace
+{
+/** What the keyboard sends into the state. */
+struct NoteLog : juce::MidiKeyboardState::Listener
+{
+    struct Event
+    {
+        bool on;
+        int channel, note;
+        float velocity;
+    };
+
+    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override
+    {
+        events.push_back ({ true, channel, note, velocity });
+    }
+
+    void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override
+    {
+        events.push_back ({ false, channel, note, velocity });
+    }
+
+    std::vector<Event> events;
+};
+
+/** The keyboard on the processor's own keyboard state, with the computer keys it sees as down
+    under the test's control. */
+class KeyboardTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { redirectUserFolders(); }
+
+    KeyboardTest()
+    {
+        state().addListener (&log);
+        keyboard->setSize (700, 80);
+        keyboard->isKeyDown = [this] (const juce::KeyPress& key) { return keysDown.count (key.getKeyCode()) != 0; };
+    }
+
+    ~KeyboardTest() override
+    {
+        keyboard.reset();
+        state().removeListener (&log);
+    }
+
+    juce::MidiKeyboardState& state() { return processor->keyboardState; }
+
+    void keyDown (char key)
+    {
+        keysDown.insert (key);
+        keyboard->keyStateChanged (true);
+    }
+
+    void keyUp (char key)
+    {
+        keysDown.erase (key);
+        keyboard->keyStateChanged (false);
+    }
+
+    std::unique_ptr<ZaplingAudioProcessor> processor = std::make_unique<ZaplingAudioProcessor>();
+    NoteLog log;
+    std::set<int> keysDown;
+    std::unique_ptr<Keyboard> keyboard = std::make_unique<Keyboard> (processor->keyboardState, Keyboard::horizontalKeyboard);
+};
+
+//==============================================================================
+TEST_F (KeyboardTest, ComputerKeysPlayTheSeventeenNotesFromTheMappingOctavesC)
+{
+    const juce::String keys ("awsedftgyhujkolp;");
+
+    for (int octave : { 6, 3 })
+    {
+        keyboard->setKeyPressBaseOctave (octave);
+
+        for (int i = 0; i < keys.length(); ++i)
+        {
+            const auto key = (char) keys[i];
+            const auto note = 12 * octave + i;
+            log.events.clear();
+
+            EXPECT_TRUE (keyboard->keyPressed (juce::KeyPress (key, 0, 0))) << key;
+            keyDown (key);
+            ASSERT_EQ (log.events.size(), 1u) << key;
+            EXPECT_TRUE (log.events[0].on);
+            EXPECT_EQ (log.events[0].channel, 1) << key;
+            EXPECT_EQ (log.events[0].note, note) << key;
+            EXPECT_EQ (log.events[0].velocity, 1.0f) << key;
+            EXPECT_TRUE (state().isNoteOn (1, note)) << key;
+
+            // Holding it changes nothing; letting go ends the note with velocity 0.
+            keyboard->keyStateChanged (true);
+            EXPECT_EQ (log.events.size(), 1u) << key;
+            keyUp (key);
+            ASSERT_EQ (log.events.size(), 2u) << key;
+            EXPECT_FALSE (log.events[1].on);
+            EXPECT_EQ (log.events[1].note, note);
+            EXPECT_EQ (log.events[1].velocity, 0.0f);
+        }
+    }
+
+    // "a" at the default octave is note 72 and ";" note 88; other keys are not the keyboard's.
+    keyboard->setKeyPressBaseOctave (6);
+    keyDown ('a');
+    keyDown (';');
+    EXPECT_TRUE (state().isNoteOn (1, 72));
+    EXPECT_TRUE (state().isNoteOn (1, 88));
+    EXPECT_FALSE (keyboard->keyPressed (juce::KeyPress ('z', 0, 0)));
+    EXPECT_FALSE (keyboard->keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0)));
+}
+
+TEST_F (KeyboardTest, LosingTheFocusReleasesEveryNoteHeldByAComputerKey)
+{
+    keyDown ('a');
+    keyDown ('g');
+    ASSERT_TRUE (state().isNoteOn (1, 72));
+    ASSERT_TRUE (state().isNoteOn (1, 79));
+
+    keyboard->focusLost (juce::Component::focusChangedByMouseClick);
+
+    EXPECT_FALSE (state().isNoteOn (1, 72));
+    EXPECT_FALSE (state().isNoteOn (1, 79));
+    EXPECT_TRUE (keyboard->getNotesHeldByKeys().isZero());
+
+    // The keys' later release sends nothing more.
+    log.events.clear();
+    keysDown.clear();
+    keyboard->keyStateChanged (false);
+    EXPECT_TRUE (log.events.empty());
+}
+
+TEST_F (KeyboardTest, ClosingTheKeyboardReleasesTheNotesOfItsKeys)
+{
+    keyDown ('h');
+    ASSERT_TRUE (state().isNoteOn (1, 81));
+
+    keyboard.reset();
+
+    EXPECT_FALSE (state().isNoteOn (1, 81));
+}
+
+TEST_F (KeyboardTest, TheBlackLineAlongTheTopLetsPressesThroughToTheKeys)
+{
+    keyboard->setVisible (true);
+    keyboard->resized();
+    EXPECT_EQ (keyboard->getComponentAt (juce::Point<int> (300, 0)), keyboard.get());
+    EXPECT_EQ (keyboard->getComponentAt (juce::Point<int> (300, 40)), keyboard.get());
+}
+
+TEST_F (KeyboardTest, HeldNotesAreDrawnOnlyForTheDisplayedChannels)
+{
+    keyboard->setAvailableRange (48, 72);
+    keyboard->setKeyWidth (20.0f);
+    keyboard->setMidiChannelsToDisplay (1); // channel 1 only
+
+    state().noteOn (5, 60, 1.0f); // another channel
+    state().noteOn (1, 64, 1.0f);
+    pumpMessages (120); // the display follows the state every 50 ms
+
+    const auto image = snapshotOf (*keyboard);
+    const auto pixelOf = [&] (int note)
+    {
+        const auto key = keyboard->getRectangleForKey (note);
+        // Below the black keys, above the C labels.
+        return image.getPixelAt ((int) key.getCentreX(), (int) (key.getBottom() - 20.0f));
+    };
+
+    EXPECT_TRUE (closeTo (pixelOf (60), juce::Colour (Keyboard::whiteKeyColour)));
+    EXPECT_TRUE (closeTo (pixelOf (64), juce::Colour (Keyboard::heldKeyColour)));
+    EXPECT_TRUE (closeTo (pixelOf (62), juce::Colour (Keyboard::whiteKeyColour)));
+
+    // Between two white keys the dark background shows as the separator, and the top row is black.
+    const auto between = (int) keyboard->getRectangleForKey (53).getX();
+    EXPECT_TRUE (closeTo (image.getPixelAt (between, 75), juce::Colour (Keyboard::backgroundColour), 20));
+    EXPECT_TRUE (closeTo (image.getPixelAt (30, 0), juce::Colours::black));
+
+    state().allNotesOff (0);
+}
+
+//==============================================================================
+// The keyboard in a window on a display: mouse positions are checked against the window, and
+// focus changes are real.
+class KeyboardGui : public KeyboardTest
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "no X display (DISPLAY is unset)";
+
+        keepGoingAfterXErrors();
+
+        window.setSize (700, 140);
+        window.addAndMakeVisible (*keyboard);
+        window.addAndMakeVisible (other);
+        keyboard->setBounds (0, 0, 700, 80);
+        other.setBounds (0, 90, 200, 30);
+        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        window.removeFromDesktop();
+        window.removeAllChildren();
+    }
+
+    juce::Component window;
+    juce::TextEditor other;
+};
+
+TEST_F (KeyboardGui, ClickingAnotherComponentWhileAKeyIsHeldEndsItsNote)
+{
+    keyboard->grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return keyboard->hasKeyboardFocus (false); }));
+
+    keyDown ('a');
+    ASSERT_TRUE (state().isNoteOn (1, 72));
+
+    other.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return other.hasKeyboardFocus (false); }));
+    EXPECT_FALSE (state().isNoteOn (1, 72));
+}
+
+TEST_F (KeyboardGui, TheMousePlaysTheKeyUnderItWithAVelocityFromTheHeight)
+{
+    const auto c4 = keyboard->getRectangleForKey (60);
+    const auto d4 = keyboard->getRectangleForKey (62);
+
+    keyboard->mouseDown (mouseEventAt (*keyboard, { c4.getCentreX(), c4.getBottom() - 2.0f }));
+    ASSERT_EQ (log.events.size(), 1u);
+    EXPECT_EQ (log.events[0].note, 60);
+    const auto lowVelocity = log.events[0].velocity;
+
+    // Dragged onto the next white key: the first ends, the second starts.
+    keyboard->mouseDrag (mouseEventAt (*keyboard, { d4.getCentreX(), d4.getY() + 5.0f }));
+    ASSERT_EQ (log.events.size(), 3u);
+    EXPECT_FALSE (log.events[1].on);
+    EXPECT_EQ (log.events[1].note, 60);
+    EXPECT_TRUE (log.events[2].on);
+    EXPECT_EQ (log.events[2].note, 62);
+    EXPECT_LT (log.events[2].velocity, lowVelocity); // nearer the top: softer
+
+    keyboard->mouseUp (mouseEventAt (*keyboard, { d4.getCentreX(), d4.getY() + 5.0f }));
+    ASSERT_EQ (log.events.size(), 4u);
+    EXPECT_FALSE (log.events[3].on);
+    EXPECT_FALSE (state().isNoteOn (1, 62));
+
+    // A key still held by the mouse when the keyboard goes is released.
+    keyboard->mouseDown (mouseEventAt (*keyboard, c4.getCentre()));
+    ASSERT_TRUE (state().isNoteOn (1, 60));
+    window.removeChildComponent (keyboard.get());
+    keyboard.reset();
+    EXPECT_FALSE (state().isNoteOn (1, 60));
+}
+
+} // namespace
