@@ -44,7 +44,8 @@ juce::Rectangle<int> ZaplingProcessorEditor::sizeForScale (double scale, int ext
     // The width is truncated; the height follows it in proportion. (Truncating the height
     // too would lose a pixel at every reopening: a scale of 1.25 opens 937 wide, which
     // stores 937 / 750 = 1.24933, whose height 564.7 would truncate to 564.)
-    const int width = (int) (designWidth * scale);
+    const double held = std::isfinite (scale) ? juce::jlimit (minScale, maxScale, scale) : 1.0;
+    const int width = (int) (designWidth * held);
     return { width, juce::roundToInt (width * (double) (designHeight + extra) / designWidth) };
 }
 

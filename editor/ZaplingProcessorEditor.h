@@ -40,7 +40,8 @@ public:
     /** The delayed save: writes the product settings once, then stops. */
     void timerCallback() override;
 
-    /** The size the editor takes for a scale: the width truncated, the height in proportion. */
+    /** The size the editor takes for a scale (held to the limits): the width truncated, the
+        height in proportion. */
     static juce::Rectangle<int> sizeForScale (double scale, int extraHeight = 0);
 
     /** Height added below the design area for a standalone build's keyboard strip; 0 in

@@ -39,8 +39,10 @@ TEST_F (ZaplingProcessorEditorTest, OpensAtTheStoredScaleWithTheWindowScaledAsAW
 
     // 1.2493 is what the editor keeps after opening at 1.25 (937 / 750): reopening must not
     // lose a pixel of height.
+    // Scales outside the limits (the settings reader never gives them) are held to them.
     const Case cases[] = { { 1.0, 750, 452 },  { 1.25, 937, 565 }, { 0.75, 562, 339 },
-                           { 2.0, 1500, 904 }, { 0.5, 375, 226 },  { 937.0 / 750.0, 937, 565 } };
+                           { 2.0, 1500, 904 }, { 0.5, 375, 226 },  { 937.0 / 750.0, 937, 565 },
+                           { 3.0, 1500, 904 }, { 0.1, 375, 226 },  { std::nan (""), 750, 452 } };
 
     auto processor = makeProcessor();
 
