@@ -277,7 +277,7 @@ void ZaplingPluginWindow::paint (juce::Graphics& g)
 
 void ZaplingPluginWindow::mouseDown (const juce::MouseEvent&)
 {
-    // (a click on the window's own surface closes what it should here)
+    // (clicks on the window outside its controls are handled here)
 }
 
 void ZaplingPluginWindow::timerCallback (int timerId)
