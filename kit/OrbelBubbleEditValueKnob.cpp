@@ -1,0 +1,133 @@
+#include "kit/OrbelBubbleEditValueKnob.h"
+
+namespace orbel
+{
+
+namespace
+{
+// Colour of the typed text.
+const juce::Colour kTextColour { 0xff202020 };
+// Corner of the rounded box, in pixels (as the value bubble).
+constexpr float kCornerSize = 9.0f;
+// The text field sits this far above the box's top, in pixels.
+constexpr int kEditorRaise = 2;
+} // namespace
+
+OrbelKnob::OrbelBubbleEditValueKnob::OrbelBubbleEditValueKnob (OrbelKnob& owner)
+    : knob (owner),
+      targetAlpha (owner.bubbleAlpha)
+{
+    setAlwaysOnTop (true);
+    setLookAndFeel (&knob.getLookAndFeel());
+    setAlpha (0.0f);
+    setVisible (false);
+    setWantsKeyboardFocus (true);
+
+    addAndMakeVisible (editor);
+    editor.setJustification (juce::Justification::centred);
+    editor.setText ("0", false);
+    editor.addListener (this);
+    editor.setWantsKeyboardFocus (true);
+    editor.setFont (juce::Font (fontHeight, juce::Font::plain));
+    editor.setColour (juce::TextEditor::textColourId, kTextColour);
+
+    // The entry needs its window whatever the knob's bubble setting says.
+    if (auto* window = knob.ownerWindow.getComponent())
+        window->addChildComponent (this);
+}
+
+OrbelKnob::OrbelBubbleEditValueKnob::~OrbelBubbleEditValueKnob()
+{
+    animator.cancelAllAnimations (false);
+    editor.removeListener (this);
+    setLookAndFeel (nullptr);
+}
+
+void OrbelKnob::OrbelBubbleEditValueKnob::open()
+{
+    stopTimer();
+
+    if (auto* parameter = knob.parameter)
+        editor.setText (parameter->getText (parameter->getValue(), textLength), false);
+
+    const auto width = juce::jmax (knob.getWidth(), minimumWidth);
+    setBounds (knob.getX() - (width - knob.getWidth()) / 2, knob.getBottom() + gapBelowKnob, width, height);
+    editor.setBounds (0, -kEditorRaise, width, height);
+    repaint();
+
+    if (getAlpha() == 0.0f)
+    {
+        setVisible (true);
+        animator.animateComponent (this, getBounds(), targetAlpha, fadeMs, false, 1.0, 1.0);
+    }
+
+    editor.selectAll();
+    editor.grabKeyboardFocus();
+}
+
+void OrbelKnob::OrbelBubbleEditValueKnob::fadeOut()
+{
+    stopTimer();
+
+    // A fade-in still running (the bubble may read alpha 0 at its start) must not bring the
+    // bubble up after all.
+    animator.cancelAnimation (this, false);
+
+    if (isShowing() && getAlpha() > 0.0f)
+    {
+        // The framework fades a picture of the bubble and sets the bubble itself to alpha 0
+        // (hidden) when the fade ends.
+        animator.fadeOut (this, fadeMs);
+    }
+    else
+    {
+        // Nothing on screen to fade: straight to the faded state, so that the next showing
+        // fades in again.
+        setAlpha (0.0f);
+        setVisible (false);
+    }
+}
+
+void OrbelKnob::OrbelBubbleEditValueKnob::timerCallback()
+{
+    fadeOut();
+}
+
+void OrbelKnob::OrbelBubbleEditValueKnob::textEditorTextChanged (juce::TextEditor&)
+{
+}
+
+void OrbelKnob::OrbelBubbleEditValueKnob::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    // One change without a gesture; the knob follows at the owner's next synchronisation.
+    if (auto* parameter = knob.parameter)
+    {
+        parameter->setValueNotifyingHost (parameter->getValueForText (editor.getText()));
+        editor.setText (parameter->getText (parameter->getValue(), textLength), false);
+    }
+
+    editor.grabKeyboardFocus();
+    editor.selectAll();
+}
+
+void OrbelKnob::OrbelBubbleEditValueKnob::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    startTimer (escapeHideMs);
+}
+
+void OrbelKnob::OrbelBubbleEditValueKnob::textEditorFocusLost (juce::TextEditor&)
+{
+    startTimer (focusLostHideMs);
+}
+
+void OrbelKnob::OrbelBubbleEditValueKnob::paint (juce::Graphics& g)
+{
+    const auto box = juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f);
+
+    g.setColour (knob.findColour (juce::BubbleComponent::backgroundColourId));
+    g.fillRoundedRectangle (box, kCornerSize);
+    g.setColour (knob.findColour (juce::BubbleComponent::outlineColourId));
+    g.drawRoundedRectangle (box, kCornerSize, 1.0f);
+}
+
+} // namespace orbel
