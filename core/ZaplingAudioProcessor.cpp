@@ -3,6 +3,8 @@
 #include "core/OrbelParameter.h"
 #include "core/StateDocument.h"
 
+#include "editor/ZaplingProcessorEditor.h"
+
 #include "engine/BufferRoutines.h"
 #include "engine/OscillatorSound2.h"
 #include "engine/OscillatorVoice2.h"
@@ -92,9 +94,25 @@ void ZaplingAudioProcessor::loadGlobalSettings()
     brightness = values.brightness;
     contrast = values.contrast;
 
-    // A saved skin adjustment is applied at once, on this thread, before any editor can open.
+    // A saved skin adjustment is only noted here: the pictures are decoded and tinted with
+    // it when an editor first needs them, so that a processor is cheap to make.
     if (brightness != 0.0f || contrast != 0.0f)
-        sharedData->startRetint (brightness, contrast, {});
+        sharedData->setPendingTint (brightness, contrast);
+}
+
+bool ZaplingAudioProcessor::saveProductSettings()
+{
+    const bool standalone = wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    orbel::GlobalSettings::ProcessorValues values;
+    values.leftHandedMouse = leftHandedMouse;
+    values.windowScale = windowScale;
+    values.gainBoost = gainBoost.load();
+    values.updateCustomWaves = updateCustomWaves;
+    values.midiChannel = midiChannel;
+    values.helpTourDone = helpTourDone;
+    values.brightness = brightness;
+    values.contrast = contrast;
+    return globalSettings.saveProcessorValues (values, standalone);
 }
 
 void ZaplingAudioProcessor::createLookAndFeels()
@@ -254,7 +272,7 @@ juce::AudioProcessorParameter* ZaplingAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* ZaplingAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZaplingProcessorEditor (*this);
 }
 
 // getStateInformation and setStateInformation: core/StateDocument.cpp.

@@ -71,6 +71,10 @@ public:
     /** Reads the per-user settings into the settings fields (window scale, gain boost, mouse
         handedness, custom-wave loading, help tour, skin brightness and contrast). */
     void loadGlobalSettings();
+    /** Writes the window scale, gain boost, custom-wave loading, help tour and skin
+        brightness and contrast (and, in a standalone build, the MIDI channel) to the product
+        settings file in one save; keys written by others since are kept. Message thread. */
+    bool saveProductSettings();
     /** Makes the two look-and-feel objects with the product's colours. */
     void createLookAndFeels();
 

@@ -2,6 +2,10 @@
 
 #include "kit/EmbeddedResources.h"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
 namespace
 {
 // The store's thread is named after the product.
@@ -27,6 +31,13 @@ constexpr float kBrightnessScale = 128.0f;
 constexpr float kContrastScale = 100.0f;
 constexpr float kMidLevel = 128.0f;
 
+// At most this many threads decode the pictures of one pass together (the pass's own
+// thread included), and no more than the machine has cores: the eight knob strips take
+// about 70 ms each to decode (the PNG format cannot be split), so one thread each brings
+// the first skin of an editor from about 600 ms of work to the time of one strip and the
+// background. This happens once per process, when the first editor opens.
+constexpr unsigned kMaxDecodeThreads = 8;
+
 juce::Image decodeEmbedded (const char* fileName)
 {
     int size = 0;
@@ -36,12 +47,43 @@ juce::Image decodeEmbedded (const char* fileName)
 
     return {}; // a missing picture leaves its slot empty
 }
+
+// The filled slots, largest embedded file first, so that the threads sharing a pass
+// finish close together.
+const std::vector<int>& filledSlotsLargestFirst()
+{
+    static const std::vector<int> order = []
+    {
+        std::vector<std::pair<int, int>> bySize; // (bytes, slot)
+
+        for (int slot = 0; slot < SharedData::numSlots; ++slot)
+        {
+            if (kSlotFiles[(size_t) slot] == nullptr)
+                continue;
+
+            int size = 0;
+            orbel::EmbeddedResources::find (kSlotFiles[(size_t) slot], size);
+            bySize.emplace_back (size, slot);
+        }
+
+        std::stable_sort (bySize.begin(), bySize.end(), [] (auto& a, auto& b) { return a.first > b.first; });
+
+        std::vector<int> slots;
+
+        for (auto& entry : bySize)
+            slots.push_back (entry.second);
+
+        return slots;
+    }();
+
+    return order;
+}
 } // namespace
 
 //==============================================================================
 SharedData::SharedData() : juce::Thread (kThreadName)
 {
-    loadSkinImages();
+    // Nothing is decoded here: the pictures are made when a window first needs them.
 }
 
 SharedData::~SharedData()
@@ -94,30 +136,75 @@ juce::Image SharedData::getSkinImage (const juce::String& resourceName) const
 }
 
 //==============================================================================
-bool SharedData::shouldAbandonPass() const
+bool SharedData::decodeAll (Images& images, float tintBrightness, float tintContrast) const
 {
-    return getCurrentThread() == this && threadShouldExit();
-}
+    const bool abandonable = getCurrentThread() == this;
+    const bool tint = tintBrightness != 0.0f || tintContrast != 0.0f;
+    const auto& order = filledSlotsLargestFirst();
+    std::atomic<size_t> next { 0 };
+    std::atomic<bool> abandoned { false };
 
-bool SharedData::decodeAll (Images& images) const
-{
-    for (size_t slot = 0; slot < images.size(); ++slot)
+    // Each thread takes the next slot until none is left; every slot is written by one
+    // thread only, and the pictures are not shared with anyone until the swap.
+    auto work = [&]
     {
-        if (shouldAbandonPass())
-            return false;
+        for (;;)
+        {
+            if (abandonable && threadShouldExit())
+            {
+                abandoned = true;
+                return;
+            }
 
-        if (kSlotFiles[slot] != nullptr)
-            images[slot] = decodeEmbedded (kSlotFiles[slot]);
+            const auto index = next.fetch_add (1);
+
+            if (index >= order.size())
+                return;
+
+            const auto slot = (size_t) order[index];
+            auto image = decodeEmbedded (kSlotFiles[slot]);
+
+            if (tint)
+                tintInPlace (image, tintBrightness, tintContrast);
+
+            images[slot] = std::move (image);
+        }
+    };
+
+    const auto cores = juce::jmax (1u, std::thread::hardware_concurrency());
+    const auto helpers = juce::jmin (kMaxDecodeThreads, cores) - 1;
+    std::vector<std::thread> threads;
+
+    try
+    {
+        for (unsigned i = 0; i < helpers; ++i)
+            threads.emplace_back (work);
+    }
+    catch (const std::system_error&)
+    {
+        // No more threads to be had: the ones running (this one at least) do the rest.
     }
 
-    return true;
+    work();
+
+    for (auto& thread : threads)
+        thread.join();
+
+    return ! abandoned;
 }
 
-void SharedData::swapIntoSlots (Images& images)
+void SharedData::swapIntoSlots (Images& images, float tintBrightness, float tintContrast)
 {
     {
         const juce::SpinLock::ScopedLockType scopedLock (slotLock);
         skinImages.swap (images);
+    }
+
+    {
+        const juce::ScopedLock scopedLock (requestLock);
+        slotsFilled = true;
+        filledBrightness = tintBrightness;
+        filledContrast = tintContrast;
     }
 
     // The previous pictures (now in images) are released by the caller, outside the lock.
@@ -127,8 +214,8 @@ void SharedData::loadSkinImages()
 {
     const std::lock_guard<std::mutex> passGuard (passMutex);
     Images fresh;
-    decodeAll (fresh);
-    swapIntoSlots (fresh);
+    decodeAll (fresh, 0.0f, 0.0f);
+    swapIntoSlots (fresh, 0.0f, 0.0f);
 }
 
 //==============================================================================
@@ -138,10 +225,15 @@ juce::Image SharedData::applyBrightnessContrast (const juce::Image& image, float
         return {};
 
     auto result = image.createCopy();
+    tintInPlace (result, newBrightness, newContrast);
+    return result;
+}
 
+void SharedData::tintInPlace (juce::Image& result, float newBrightness, float newContrast)
+{
     // A single-channel image has no colour to tint.
-    if (result.getFormat() == juce::Image::SingleChannel)
-        return result;
+    if (! result.isValid() || result.getFormat() == juce::Image::SingleChannel)
+        return;
 
     const float shift = kBrightnessScale * newBrightness;
     const float k = kContrastScale * newContrast;
@@ -205,40 +297,17 @@ juce::Image SharedData::applyBrightnessContrast (const juce::Image& image, float
             }
         }
     }
-
-    return result;
 }
 
 //==============================================================================
-bool SharedData::performPass()
+bool SharedData::performPass (float tintBrightness, float tintContrast)
 {
-    const std::lock_guard<std::mutex> passGuard (passMutex);
-
-    // The newest requested values, read once: later requests cannot change this pass.
-    float b, c;
-    {
-        const juce::ScopedLock scopedLock (requestLock);
-        b = brightness.load();
-        c = contrast.load();
-    }
-
     Images fresh;
 
-    if (! decodeAll (fresh))
+    if (! decodeAll (fresh, tintBrightness, tintContrast))
         return false;
 
-    if (b != 0.0f || c != 0.0f)
-    {
-        for (auto& image : fresh)
-        {
-            if (shouldAbandonPass())
-                return false;
-
-            image = applyBrightnessContrast (image, b, c);
-        }
-    }
-
-    swapIntoSlots (fresh);
+    swapIntoSlots (fresh, tintBrightness, tintContrast);
     return true;
 }
 
@@ -264,19 +333,78 @@ void SharedData::startRetint (float newBrightness, float newContrast, std::funct
 
     if (! onStoreThread)
     {
-        performPass(); // waits for a pass that is already running, then runs its own
+        // Waits for a pass that is already running, then runs its own with the newest values.
+        const std::lock_guard<std::mutex> passGuard (passMutex);
+        float b, c;
+        {
+            const juce::ScopedLock scopedLock (requestLock);
+            b = brightness.load();
+            c = contrast.load();
+        }
+        performPass (b, c);
         return;
     }
 
     if (mustStartThread)
-    {
-        // A worker that has just found nothing left to do may still be winding down.
-        waitForThreadToExit (-1);
+        startWorker();
+}
 
-        // Should no thread be available, serve the requests here rather than lose them.
-        if (! startThread (juce::Thread::Priority::normal))
-            run();
+void SharedData::startWorker()
+{
+    // A worker that has just found nothing left to do may still be winding down.
+    waitForThreadToExit (-1);
+
+    // Should no thread be available, serve the requests here rather than lose them.
+    if (! startThread (juce::Thread::Priority::normal))
+        run();
+}
+
+void SharedData::setPendingTint (float newBrightness, float newContrast)
+{
+    const juce::ScopedLock scopedLock (requestLock);
+    brightness.store (newBrightness);
+    contrast.store (newContrast);
+}
+
+bool SharedData::slotsAreCurrent() const
+{
+    return slotsFilled && ! workerActive && filledBrightness == brightness.load() && filledContrast == contrast.load();
+}
+
+bool SharedData::areImagesReady() const
+{
+    const juce::ScopedLock scopedLock (requestLock);
+    return slotsAreCurrent();
+}
+
+bool SharedData::prepareImages (std::function<void()> completion)
+{
+    bool mustStartThread = false;
+
+    {
+        const juce::ScopedLock scopedLock (requestLock);
+
+        if (slotsAreCurrent())
+            return true;
+
+        if (completion == nullptr)
+            completion = [] {};
+
+        // A pass already making these very pictures answers this request too: a second
+        // window opening while the first one's pictures are made waits for the same pass.
+        if (passInFlight && runningBrightness == brightness.load() && runningContrast == contrast.load())
+            runningCompletions.push_back (std::move (completion));
+        else
+            pendingCompletions.push_back (std::move (completion));
+
+        if (! workerActive)
+            workerActive = mustStartThread = true;
     }
+
+    if (mustStartThread)
+        startWorker();
+
+    return false;
 }
 
 std::function<void()> SharedData::guardedBy (juce::Component& component, std::function<void()> action)
@@ -292,7 +420,8 @@ void SharedData::run()
 {
     for (;;)
     {
-        std::vector<std::function<void()>> completions;
+        const std::lock_guard<std::mutex> passGuard (passMutex);
+        float b, c;
 
         {
             const juce::ScopedLock scopedLock (requestLock);
@@ -303,10 +432,28 @@ void SharedData::run()
                 return;
             }
 
-            completions.swap (pendingCompletions);
+            // The newest requested values, read once: later requests cannot change this pass.
+            runningCompletions.swap (pendingCompletions);
+            passInFlight = true;
+            runningBrightness = b = brightness.load();
+            runningContrast = c = contrast.load();
         }
 
-        performPass();
+        const bool finished = performPass (b, c);
+        std::vector<std::function<void()>> completions;
+
+        {
+            const juce::ScopedLock scopedLock (requestLock);
+            passInFlight = false;
+            completions.swap (runningCompletions);
+
+            // A pass abandoned because the store is going away has nothing to report.
+            if (! finished)
+            {
+                workerActive = false;
+                return;
+            }
+        }
 
         // Delivered on the message thread, never here: a completion may wait for the
         // message thread, which may itself be waiting for this thread.

@@ -17,11 +17,18 @@
     through acquire(). Users copy image handles out with getSkinImage(); a handle stays
     valid after the slot is replaced.
 
-    A re-tint pass decodes fresh pictures, tints them aside and swaps them into the slots
-    under a short lock, so a reader on another thread sees either the old or the new
-    picture of a slot, never a half-written one. Passes never overlap; a request made
-    while a pass runs is served by a following pass with the newest values, and every
-    completion given is delivered. */
+    Nothing is decoded when the store is made: a process that runs processors without
+    ever opening an editor never pays for the pictures (about 137 MB decoded, half a
+    second of work). The first window that needs them asks with prepareImages(), shows
+    its loading state, and is called back once a pass on the store's thread has filled
+    the slots. Tests and tools can fill them at once with loadSkinImages().
+
+    A pass decodes fresh pictures (on up to eight threads at once), tints them
+    aside and swaps them into the slots under a short lock, so a reader on another
+    thread sees either the old or the new picture of a slot, never a half-written one.
+    Passes never overlap; a request made while a pass runs is served by a following
+    pass with the newest values, and every completion given is delivered, unless the
+    store is destroyed first. */
 class SharedData : public juce::Thread
 {
 public:
@@ -63,21 +70,23 @@ public:
     ~SharedData() override;
 
     /** The process-wide store: the living one when any processor still shares it,
-        otherwise a new one (decoding every picture on the calling thread). */
+        otherwise a new, empty one (nothing is decoded here). */
     static std::shared_ptr<SharedData> acquire();
 
     /** The embedded file name of a slot's picture, or nullptr for an empty slot. */
     static const char* getResourceName (int slot);
 
-    /** A handle to the picture in a slot (empty for slots 1 and 8, a slot out of range
-        or a picture that failed to decode). Any thread. */
+    /** A handle to the picture in a slot (empty for slots 1 and 8, a slot out of range,
+        a picture that failed to decode, or before the first pass). Never decodes.
+        Any thread. */
     juce::Image getSkinImage (int slot) const;
 
     /** A handle to the picture decoded from the embedded file of this name (empty when
         no slot holds that file). Any thread. */
     juce::Image getSkinImage (const juce::String& resourceName) const;
 
-    /** Decodes every picture afresh into its slot (untinted). Any thread. */
+    /** Decodes every picture afresh into its slot (untinted), on the calling thread.
+        Any thread. */
     void loadSkinImages();
 
     /** A re-tinted copy of the image: red, green and blue of each pixel, taken
@@ -100,6 +109,23 @@ public:
         made with guardedBy(), since the component may be gone when it runs. */
     void startRetint (float newBrightness, float newContrast, std::function<void()> completion);
 
+    /** Records the brightness and contrast that the pictures are to be shown with,
+        without decoding or tinting anything: the pass runs when a window next asks for
+        the pictures (prepareImages). Used by a processor that reads a saved skin
+        adjustment while it is constructed. Any thread. */
+    void setPendingTint (float newBrightness, float newContrast);
+
+    /** True when the slots hold the pictures for the newest brightness and contrast and
+        no pass is queued or running. Any thread. */
+    bool areImagesReady() const;
+
+    /** Makes sure the slots hold the pictures for the newest brightness and contrast.
+        Returns true when they already do: nothing is started and the completion is
+        dropped. Otherwise a pass is queued on the store's thread (or the queued one is
+        joined) and this returns false at once; the completion is posted to the message
+        thread after the pass, as with startRetint. */
+    bool prepareImages (std::function<void()> completion);
+
     /** Wraps an action so that it does nothing when the component has been deleted by
         the time it runs. Use it for re-tint completions that call into a window. */
     static std::function<void()> guardedBy (juce::Component& component, std::function<void()> action);
@@ -116,17 +142,26 @@ public:
 private:
     using Images = std::array<juce::Image, numSlots>;
 
-    /** Decodes every slot's picture; stops early (returning false) when the store's
-        thread is asked to exit. */
-    bool decodeAll (Images& images) const;
+    /** Decodes every slot's picture, tinted when brightness or contrast is not 0, the
+        largest first and several at once; stops early (returning false) when the
+        store's thread is asked to exit. */
+    bool decodeAll (Images& images, float tintBrightness, float tintContrast) const;
 
-    /** One pass: decode, tint with the newest values when they are not both 0, swap in.
-        Returns false when it was abandoned because the store is being destroyed. */
-    bool performPass();
+    /** Tints an image that nobody else holds, in place. */
+    static void tintInPlace (juce::Image& image, float tintBrightness, float tintContrast);
 
-    void swapIntoSlots (Images& images);
+    /** One pass: decode, tint when the values are not both 0, swap in. The caller holds
+        passMutex. Returns false when it was abandoned because the store is being destroyed. */
+    bool performPass (float tintBrightness, float tintContrast);
 
-    bool shouldAbandonPass() const;
+    void swapIntoSlots (Images& images, float tintBrightness, float tintContrast);
+
+    /** The slots hold the pictures of the newest values and no pass is queued or
+        running. Called with requestLock held. */
+    bool slotsAreCurrent() const;
+
+    /** Starts the store's thread for the queued requests (workerActive already set). */
+    void startWorker();
 
     // The slots; guarded by slotLock, which is held only to copy or swap handles.
     Images skinImages;
@@ -136,9 +171,17 @@ private:
     std::mutex passMutex;
 
     // Guards the request state below. Touched by startRetint's callers and the store's thread.
-    juce::CriticalSection requestLock;
-    std::vector<std::function<void()>> pendingCompletions;
+    mutable juce::CriticalSection requestLock;
+    std::vector<std::function<void()>> pendingCompletions; // for the next pass
+    std::vector<std::function<void()>> runningCompletions; // for the pass on the store's thread
     bool workerActive = false;
+    bool passInFlight = false; // the store's thread is in a pass, with these values:
+    float runningBrightness = 0.0f;
+    float runningContrast = 0.0f;
+    // What the slots hold: filled at least once, and with which values.
+    bool slotsFilled = false;
+    float filledBrightness = 0.0f;
+    float filledContrast = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedData)
 };

@@ -10,8 +10,8 @@ packages=(
     libgtest-dev libbenchmark-dev
     # font generator and its byte check
     python3 python3-fonttools
-    # tests: a virtual X server, screenshots, the X clipboard
-    xvfb xauth x11-apps imagemagick xdotool xclip
+    # tests: a virtual X server, screenshots, the X clipboard, PNG files of the test hosts
+    xvfb xauth x11-apps imagemagick xdotool xclip libpng-dev
 )
 
 missing=()

@@ -1,9 +1,14 @@
 #include "plugin/clap/ClapEditorHolder.h"
 
+#include <cmath>
+
 namespace
 {
 // Largest editor size offered to a host, in pixels; only bounds the constrainer's search.
 constexpr int kMaxEditorSide = 16384;
+// Proportions are told to the host as a fraction with a denominator of at most this: exact
+// for any ratio of two editor sides.
+constexpr std::uint32_t kMaxRatioDenominator = 10000;
 } // namespace
 
 ClapEditorHolder::ClapEditorHolder (std::unique_ptr<juce::AudioProcessorEditor> editorToOwn)
@@ -70,15 +75,72 @@ bool ClapEditorHolder::setSizeFromHost (int width, int height)
 
     const auto size = constrainSize (width, height);
     setSize (size.getWidth(), size.getHeight());
-    return true;
+    return getWidth() == width && getHeight() == height;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ClapEditorHolder::getAspectRatio() const
+{
+    if (editor == nullptr)
+        return std::nullopt;
+
+    if (auto* constrainer = editor->getConstrainer())
+        return nearestFraction (constrainer->getFixedAspectRatio(), kMaxRatioDenominator);
+
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ClapEditorHolder::nearestFraction (double ratio, std::uint32_t maxDenominator)
+{
+    if (! std::isfinite (ratio) || ratio <= 0.0 || maxDenominator == 0 || ratio > (double) UINT32_MAX)
+        return std::nullopt;
+
+    // Convergents p/q of the continued fraction of ratio, stopping before q grows too large.
+    std::uint64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+    double x = ratio;
+
+    for (int step = 0; step < 64; ++step)
+    {
+        const double whole = std::floor (x);
+        const auto a = (std::uint64_t) whole;
+        const auto p2 = a * p1 + p0, q2 = a * q1 + q0;
+
+        if (q2 > maxDenominator || p2 > UINT32_MAX)
+            break;
+
+        p0 = p1; q0 = q1; p1 = p2; q1 = q2;
+
+        const double rest = x - whole;
+
+        if (rest < 1.0e-9 || std::abs ((double) p1 / (double) q1 - ratio) < 1.0e-12 * ratio)
+            break;
+
+        x = 1.0 / rest;
+    }
+
+    if (q1 == 0 || p1 == 0)
+        return std::nullopt;
+
+    return std::make_pair ((std::uint32_t) p1, (std::uint32_t) q1);
 }
 
 void ClapEditorHolder::resized()
 {
     if (editor != nullptr)
     {
-        const juce::ScopedValueSetter<bool> svs (settingEditorBounds, true);
-        editor->setBounds (editor->getLocalArea (this, getLocalBounds()).withZeroOrigin());
+        {
+            const juce::ScopedValueSetter<bool> svs (settingEditorBounds, true);
+            editor->setBounds (editor->getLocalArea (this, getLocalBounds()).withZeroOrigin());
+        }
+
+        // An editor that keeps itself within its limits may have refused the size: follow it.
+        const auto size = getEditorSize();
+
+        if (size.getWidth() != getWidth() || size.getHeight() != getHeight())
+        {
+            const juce::ScopedValueSetter<bool> svs (settingEditorBounds, true);
+            setSize (size.getWidth(), size.getHeight());
+            return; // the nested resized() has resized the native window
+        }
     }
 
     resizeNativeWindow();

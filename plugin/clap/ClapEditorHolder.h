@@ -2,8 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 /** The component that carries the processor's editor into a host's X11 window.
 
@@ -34,8 +37,18 @@ public:
     /** Clamps a size the host proposes to what the editor allows. */
     juce::Rectangle<int> constrainSize (int width, int height) const;
 
-    /** A size set by the host; returns false when the editor is not resizable. */
+    /** A size set by the host. The editor takes the nearest size it allows; returns true
+        when that is the size asked for, false when it differs or the editor is not
+        resizable (the host then reads the size back). */
     bool setSizeFromHost (int width, int height);
+
+    /** The editor's fixed proportions as a fraction width : height in small whole numbers,
+        or nothing when it has none. */
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> getAspectRatio() const;
+
+    /** The fraction nearest to ratio whose denominator is at most maxDenominator (a
+        continued-fraction search); nothing for a ratio that is not a positive number. */
+    static std::optional<std::pair<std::uint32_t, std::uint32_t>> nearestFraction (double ratio, std::uint32_t maxDenominator);
 
     /** Hands the editor back (the caller then deletes it after editorBeingDeleted). */
     std::unique_ptr<juce::AudioProcessorEditor> releaseEditor();

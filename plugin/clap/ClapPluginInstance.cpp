@@ -806,10 +806,12 @@ void ClapPluginInstance::guiDestroy()
 
     if (editorHolder != nullptr)
     {
-        juce::PopupMenu::dismissAllActiveMenus();
-
-        if (auto* modal = juce::Component::getCurrentlyModalComponent())
-            modal->exitModalState (0);
+        // The editor closes its own popup menus; modal components of other instances in the
+        // process (their menus, message boxes) are left alone.
+        if (auto* editor = editorHolder->getEditor())
+            for (int i = juce::Component::getNumCurrentlyModalComponents(); --i >= 0;)
+                if (auto* modal = juce::Component::getCurrentlyModalComponent (i); modal != nullptr && editor->isParentOf (modal))
+                    modal->exitModalState (0);
 
         editorHolder->detachFromHost();
 
@@ -852,17 +854,13 @@ bool ClapPluginInstance::guiGetResizeHints (clap_gui_resize_hints_t* hints) cons
     hints->aspect_ratio_width = 1;
     hints->aspect_ratio_height = 1;
 
-    if (auto* constrainer = editorHolder->getEditor()->getConstrainer())
+    if (resizable)
     {
-        const auto ratio = constrainer->getFixedAspectRatio();
-
-        if (resizable && ratio > 0.0)
+        if (const auto ratio = editorHolder->getAspectRatio())
         {
-            // the ratio as a fraction over a fixed denominator
-            constexpr double kRatioDenominator = 10000.0;
             hints->preserve_aspect_ratio = true;
-            hints->aspect_ratio_width = static_cast<uint32_t> (std::lround (ratio * kRatioDenominator));
-            hints->aspect_ratio_height = static_cast<uint32_t> (kRatioDenominator);
+            hints->aspect_ratio_width = ratio->first;
+            hints->aspect_ratio_height = ratio->second;
         }
     }
 

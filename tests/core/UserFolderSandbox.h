@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 /** Points HOME and XDG_DATA_HOME at a fresh temporary folder for the lifetime of the object, so a
@@ -16,9 +17,13 @@ public:
         : savedHome (read ("HOME")),
           savedXdgDataHome (read ("XDG_DATA_HOME"))
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("zapling-test-", "", false);
-        root.createDirectory();
+        // mkdtemp, not a "first free name" search: test programs run side by side and two of
+        // them must never pick the same folder.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("zapling-test-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot make a temporary folder for the test");
+        root = juce::File (pattern);
         home = root.getChildFile ("home");
         xdgDataHome = root.getChildFile ("xdg");
         home.createDirectory();

@@ -1,19 +1,17 @@
 // GoogleTest comes before the JUCE headers: the X11 headers they pull in define None.
 #include <gtest/gtest.h>
 
+#include "kit/EmbeddedResources.h"
 #include "kit/SharedData.h"
 
 #include "TestEnvironment.h"
+#include "Watchdog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <thread>
 
@@ -59,40 +57,7 @@ void finishPasses (SharedData& store)
     drainMessages();
 }
 
-// Aborts the test program if a scope does not finish in time, so that a deadlock fails
-// the run instead of hanging it.
-class Watchdog
-{
-public:
-    explicit Watchdog (int seconds)
-        : thread ([this, seconds] {
-              std::unique_lock<std::mutex> lock (mutex);
-
-              if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
-              {
-                  std::fprintf (stderr, "Watchdog: the test did not finish within %d s (deadlock?)\n", seconds);
-                  std::abort();
-              }
-          })
-    {
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            done = true;
-        }
-        finished.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
-};
+using zapling::test::Watchdog;
 
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
@@ -196,10 +161,26 @@ std::array<juce::Image, SharedData::numSlots> snapshot (const SharedData& store)
 }
 
 //==============================================================================
-TEST_F (SharedDataTest, EverySlotHoldsItsDecodedPictureAndSlotsOneAndEightStayEmpty)
+juce::Image decodeDirectly (const char* file)
+{
+    int size = 0;
+    auto* data = orbel::EmbeddedResources::find (file, size);
+    return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+}
+
+TEST_F (SharedDataTest, NothingIsDecodedUntilLoadedThenEverySlotHoldsItsOwnPicture)
 {
     SharedData store;
     EXPECT_EQ (store.getThreadName(), "ZaplingGraphicUpdate");
+
+    // A new store is cheap: no picture yet, and it says so.
+    for (int slot = 0; slot < SharedData::numSlots; ++slot)
+        EXPECT_TRUE (store.getSkinImage (slot).isNull()) << "slot " << slot;
+
+    EXPECT_FALSE (store.areImagesReady());
+
+    store.loadSkinImages();
+    EXPECT_TRUE (store.areImagesReady());
 
     for (const auto& expected : kSlotSizes)
     {
@@ -210,6 +191,9 @@ TEST_F (SharedDataTest, EverySlotHoldsItsDecodedPictureAndSlotsOneAndEightStayEm
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), expected.width);
         EXPECT_EQ (image.getHeight(), expected.height);
+
+        // Decoded on several threads at once, each picture still lands in its own slot.
+        EXPECT_TRUE (samePixels (image, decodeDirectly (expected.file)));
 
         // Looking up by file name gives the very same picture.
         EXPECT_TRUE (image == store.getSkinImage (juce::String (expected.file)));
@@ -293,6 +277,7 @@ TEST_F (SharedDataTest, RetintOfWholeBitmapsMatchesPixelByPixelColourAccess)
 TEST_F (SharedDataTest, SynchronousRetintFinishesBeforeReturningAndZeroRestoresTheUntintedPictures)
 {
     SharedData store;
+    store.loadSkinImages();
     const auto untinted = snapshot (store);
 
     store.startRetint (0.3f, -0.2f, {});
@@ -329,6 +314,7 @@ TEST_F (SharedDataTest, ThreadedRetintDeliversTheCompletionOnTheMessageThreadAft
 {
     Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
     SharedData store;
+    store.loadSkinImages();
     const auto untintedSync = store.getSkinImage (SharedData::syncOnSlot);
 
     std::atomic<int> calls { 0 };
@@ -401,6 +387,7 @@ TEST_F (SharedDataTest, RequestsDuringAPassAreServedWithTheNewestValuesAndNoComp
 {
     Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
     SharedData store;
+    store.loadSkinImages();
     const auto untinted = store.getSkinImage (SharedData::buttonOnSlot);
 
     // Threaded requests in quick succession: every completion runs once, the last values win.
@@ -440,6 +427,7 @@ TEST_F (SharedDataTest, ReadersOnOtherThreadsNeverSeeAHalfTintedPicture)
 {
     Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
     SharedData store;
+    store.loadSkinImages();
 
     // The first and last rows of a strip must always come from the same pass.
     const auto untinted = store.getSkinImage (SharedData::knobRedSlot);
@@ -523,10 +511,83 @@ TEST_F (SharedDataTest, OneStorePerProcessWhileAnyoneHoldsIt)
     auto fresh = SharedData::acquire();
     ASSERT_NE (fresh, nullptr);
     EXPECT_FLOAT_EQ (fresh->brightness.load(), 0.0f);
+    EXPECT_FALSE (fresh->areImagesReady()) << "a new store has made no pictures yet";
 
-    SharedData reference;
-    EXPECT_TRUE (samePixels (fresh->getSkinImage (SharedData::syncOnSlot), reference.getSkinImage (SharedData::syncOnSlot)))
+    fresh->loadSkinImages();
+    EXPECT_TRUE (samePixels (fresh->getSkinImage (SharedData::syncOnSlot), decodeDirectly ("sync_on.png")))
         << "a new store starts from the untinted pictures";
+}
+
+TEST_F (SharedDataTest, PreparingTheImagesLoadsThemOnceOnTheStoresThreadWithThePendingTint)
+{
+    Watchdog watchdog (600); // generous: sanitizer builds run passes slowly
+    SharedData store;
+    const auto untinted = decodeDirectly ("button_on.png");
+
+    // A saved adjustment noted before anything was decoded costs nothing yet.
+    store.setPendingTint (0.3f, 0.0f);
+    EXPECT_TRUE (store.getSkinImage (SharedData::buttonOnSlot).isNull());
+    EXPECT_FALSE (store.isThreadRunning());
+
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> readyWhenCalled { false }, onMessageThread { false };
+    juce::Image seenByFirst, seenBySecond;
+
+    EXPECT_FALSE (store.prepareImages ([&] {
+        readyWhenCalled = store.areImagesReady();
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        seenByFirst = store.getSkinImage (SharedData::backgroundSlot);
+        ++calls;
+    }));
+    EXPECT_EQ (calls.load(), 0) << "the completion only runs from the message loop";
+
+    // A second window asking while the pass runs is answered by the same pass.
+    std::atomic<int> secondCalls { 0 };
+    EXPECT_FALSE (store.prepareImages ([&] {
+        seenBySecond = store.getSkinImage (SharedData::backgroundSlot);
+        ++secondCalls;
+    }));
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return calls.load() > 0 && secondCalls.load() > 0; }));
+    finishPasses (store);
+    EXPECT_EQ (calls.load(), 1);
+    EXPECT_EQ (secondCalls.load(), 1);
+    EXPECT_TRUE (readyWhenCalled.load());
+    EXPECT_TRUE (onMessageThread.load());
+    EXPECT_TRUE (seenByFirst.isValid() && seenByFirst == seenBySecond) << "one pass, not two";
+    EXPECT_TRUE (samePixels (store.getSkinImage (SharedData::buttonOnSlot), SharedData::applyBrightnessContrast (untinted, 0.3f, 0.0f)));
+
+    // Once the pictures are there, asking again starts nothing and calls nothing.
+    std::atomic<int> lateCalls { 0 };
+    EXPECT_TRUE (store.prepareImages ([&] { ++lateCalls; }));
+    EXPECT_FALSE (store.isThreadRunning());
+    drainMessages();
+    EXPECT_EQ (lateCalls.load(), 0);
+
+    // A new adjustment makes them stale again until the next preparation.
+    store.setPendingTint (0.0f, 0.0f);
+    EXPECT_FALSE (store.areImagesReady());
+    EXPECT_FALSE (store.prepareImages ({}));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return store.areImagesReady(); }));
+    finishPasses (store);
+    EXPECT_TRUE (samePixels (store.getSkinImage (SharedData::buttonOnSlot), untinted));
+}
+
+TEST_F (SharedDataTest, DestroyingTheStoreDuringItsFirstLoadStopsThePassAndReportsNothing)
+{
+    Watchdog watchdog (600); // a pass that ignored the stop would hang the destructor
+    std::atomic<int> calls { 0 };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto store = std::make_unique<SharedData>();
+        EXPECT_FALSE (store->prepareImages ([&] { ++calls; }));
+        juce::Thread::sleep (round * 20); // stop it at different points of the pass
+        store.reset();
+    }
+
+    drainMessages();
+    EXPECT_EQ (calls.load(), 0) << "an abandoned pass made no pictures to report";
 }
 
 } // namespace

@@ -16,6 +16,12 @@ struct HostOptions
     uint32_t seed = 1;
     double guiSeconds = 2.0;
     std::string screenshot;
+    // gui mode: the editor scale written to the plug-in's settings before it is created (0:
+    // none), the sizes expected (empty: not checked) and the picture the editor must show
+    double windowScale = 0.0;
+    std::string expectSize, expectMinSize, expectMaxSize;
+    std::string skinBackground;
+    bool expectParametersOnScreen = false; // gui mode: host automation must change the editor's pixels
     std::string onlyDocument; // hostile-state: only the document of this name (all when empty)
 };
 

@@ -1,15 +1,20 @@
 #include "GuiChecks.h"
 
 #include "PluginRunner.h"
+#include "hostcheck/SkinCheck.h"
+#include "hostcheck/XCapture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,6 +23,13 @@ namespace
 {
 constexpr uint32_t kAudioBlock = 256;  // samples per block of the background audio thread
 constexpr int kPumpIntervalMs = 5;     // how often the main loop looks at timers and X events
+// The skin's pictures are made when the first editor opens; under the sanitizers that takes
+// many times longer than the fraction of a second it takes in a release build.
+constexpr double kSkinTimeoutSeconds = 90.0;
+constexpr double kSkinPollSeconds = 0.1;
+// Widths a host asks for beyond the editor's limits, in pixels.
+constexpr uint32_t kTooWide = 1600;
+constexpr uint32_t kTooNarrow = 300;
 
 std::atomic<int> xErrors { 0 };
 
@@ -93,10 +105,133 @@ std::vector<unsigned long> snapshot (Display* display, Window window, unsigned w
     return pixels;
 }
 
-bool toolExists (const char* name)
+struct Size
 {
-    const std::string command = std::string ("command -v ") + name + " >/dev/null 2>&1";
-    return std::system (command.c_str()) == 0;
+    uint32_t width = 0, height = 0;
+
+    bool isValid() const { return width > 0 && height > 0; }
+    std::string text() const { return std::to_string (width) + " x " + std::to_string (height); }
+    bool operator== (const Size& other) const { return width == other.width && height == other.height; }
+};
+
+/** "750x452" as a size; invalid when it is not of that form. */
+Size parseSize (const std::string& text)
+{
+    Size size;
+    const auto x = text.find ('x');
+
+    if (x != std::string::npos)
+    {
+        size.width = static_cast<uint32_t> (std::strtoul (text.substr (0, x).c_str(), nullptr, 10));
+        size.height = static_cast<uint32_t> (std::strtoul (text.substr (x + 1).c_str(), nullptr, 10));
+    }
+
+    return size;
+}
+
+std::string withoutSpaces (std::string text)
+{
+    text.erase (std::remove (text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+/** Writes the plug-in's product settings file with only the editor scale in it, where the
+    plug-in reads it: <data folder>/<vendor>/Settings/<name>.vls. */
+bool writeWindowScale (const clap_plugin_descriptor_t& descriptor, double scale)
+{
+    const char* xdg = std::getenv ("XDG_DATA_HOME");
+    const char* home = std::getenv ("HOME");
+    std::filesystem::path folder;
+
+    if (xdg != nullptr && *xdg != 0)
+        folder = xdg;
+    else if (home != nullptr && *home != 0)
+        folder = std::filesystem::path (home) / ".local" / "share";
+    else
+        return false;
+
+    const auto name = withoutSpaces (descriptor.name != nullptr ? descriptor.name : "");
+    folder /= withoutSpaces (descriptor.vendor != nullptr ? descriptor.vendor : "");
+    folder /= "Settings";
+
+    std::error_code error;
+    std::filesystem::create_directories (folder, error);
+    std::ofstream file (folder / (name + ".vls"), std::ios::trunc);
+    file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" << name << "_GLOBAL_SETTINGS WindowSize=\"" << scale
+         << "\"/>\n";
+    return file.good();
+}
+
+Size editorSize (const clap_plugin_gui_t* gui, const clap_plugin_t* plugin)
+{
+    Size size;
+    gui->get_size (plugin, &size.width, &size.height);
+    return size;
+}
+
+/** Pumps until the host window shows the skin's background over the editor's area (or the
+    time is up) and returns the last screenshot and how well it matched. */
+hostcheck::SkinMatch waitForSkin (Display* display, PluginRunner& runner, Window window, Size size,
+                                  const hostcheck::RgbImage& background, hostcheck::RgbImage& shot)
+{
+    hostcheck::SkinMatch match;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (kSkinTimeoutSeconds);
+
+    do
+    {
+        pump (display, runner, kSkinPollSeconds);
+        XSync (display, False);
+        shot = hostcheck::captureWindow (display, window, static_cast<int> (size.width), static_cast<int> (size.height));
+        match = hostcheck::compareWithBackground (shot, 0, 0, static_cast<int> (size.width), static_cast<int> (size.height),
+                                                  background);
+    }
+    while (match.share() < hostcheck::kSkinShownShare && std::chrono::steady_clock::now() < end);
+
+    return match;
+}
+
+std::string percent (double share)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.1f %%", share * 100.0);
+    return text;
+}
+
+/** A host asking for a width beyond the editor's limits: adjust_size proposes the limit, a
+    set_size of the wrong width is refused and leaves the editor at the limit, the adjusted
+    size is accepted, and the editor still shows its skin at that size. */
+void checkHeldToLimit (Display* display, PluginRunner& runner, Window parent, uint32_t askedWidth, Size expected,
+                       const hostcheck::RgbImage& background, CheckLog& log)
+{
+    const auto* gui = runner.gui;
+    const auto* plugin = runner.plugin;
+    const auto current = editorSize (gui, plugin);
+    const auto askedHeight = static_cast<uint32_t> (std::lround (askedWidth * static_cast<double> (current.height) / current.width));
+    const auto asked = Size { askedWidth, askedHeight }.text();
+
+    Size adjusted { askedWidth, askedHeight };
+    const bool adjustedOk = gui->adjust_size (plugin, &adjusted.width, &adjusted.height);
+    log.check (adjustedOk && adjusted == expected,
+               "a host asking for " + asked + " is offered " + adjusted.text() + " (expected " + expected.text() + ")");
+
+    XResizeWindow (display, parent, askedWidth, askedHeight);
+    const bool acceptedAsAsked = gui->set_size (plugin, askedWidth, askedHeight);
+    pump (display, runner, 0.2);
+    const auto held = editorSize (gui, plugin);
+    log.check (! acceptedAsAsked && held == expected,
+               "set_size " + asked + " is refused and the editor holds at " + held.text());
+
+    XResizeWindow (display, parent, expected.width, expected.height);
+    log.check (gui->set_size (plugin, expected.width, expected.height), "set_size " + expected.text() + " accepted");
+
+    if (! background.isEmpty())
+    {
+        hostcheck::RgbImage shot;
+        const auto match = waitForSkin (display, runner, parent, expected, background, shot);
+        log.check (match.share() >= hostcheck::kSkinShownShare,
+                   "the editor shows its skin at " + expected.text() + " (" + percent (match.share()) + " of "
+                       + std::to_string (match.samples) + " points match the background picture)");
+    }
 }
 } // namespace
 
@@ -111,6 +246,18 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
     const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
     PluginRunner runner;
     std::string error;
+
+    if (descriptor != nullptr && options.windowScale > 0.0)
+        log.check (writeWindowScale (*descriptor, options.windowScale),
+                   "editor scale " + std::to_string (options.windowScale) + " written to the plug-in's settings");
+
+    hostcheck::RgbImage background;
+
+    if (! options.skinBackground.empty())
+    {
+        background = hostcheck::readPng (options.skinBackground);
+        log.check (! background.isEmpty(), "background picture read from " + options.skinBackground);
+    }
 
     if (descriptor == nullptr || ! log.check (runner.create (factory, descriptor->id, error), "plug-in created " + error))
     {
@@ -226,6 +373,10 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
         const auto sized = gui->get_size (plugin, &width, &height);
         log.check (sized && width > 0 && height > 0,
                    "editor size " + std::to_string (width) + " x " + std::to_string (height));
+
+        if (const auto expected = parseSize (options.expectSize); expected.isValid())
+            log.check (Size { width, height } == expected, "the editor opens at " + expected.text());
+
         log.check (runner.host.timerCount() > 0, "the plug-in registered a timer");
     }
 
@@ -252,15 +403,36 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
         const auto share = paintedShare (display, parent, width, height, WhitePixel (display, DefaultScreen (display)));
         log.check (share > 0.99, "the editor covers the host window (" + std::to_string (share * 100.0) + " % painted)");
 
+        hostcheck::RgbImage shot;
+
+        if (! background.isEmpty())
+        {
+            const auto match = waitForSkin (display, runner, parent, { width, height }, background, shot);
+            log.check (match.share() >= hostcheck::kSkinShownShare,
+                       "the editor shows its skin (" + percent (match.share()) + " of " + std::to_string (match.samples)
+                           + " points match the background picture)");
+        }
+        else
+        {
+            shot = hostcheck::captureWindow (display, parent, static_cast<int> (width), static_cast<int> (height));
+        }
+
+        if (! options.screenshot.empty())
+            log.check (hostcheck::writePng (options.screenshot, shot), "screenshot saved to " + options.screenshot);
+
         // Host automation reaches the editor: with nothing else moving, values the host sends
-        // while processing are shown.
+        // while processing are shown (by an editor that shows parameter values).
         notesPaused = true;
         pump (display, runner, 0.3);
         const auto still = snapshot (display, parent, width, height);
         pump (display, runner, 0.3);
         const auto stillLater = snapshot (display, parent, width, height);
 
-        if (hostMoves.empty() || still != stillLater)
+        if (! options.expectParametersOnScreen)
+        {
+            log.note ("  (the editor shows no parameter values: host automation on screen not checked)");
+        }
+        else if (hostMoves.empty() || still != stillLater)
         {
             log.note ("  (the editor changes by itself, or there is no parameter: host automation on screen not checked)");
         }
@@ -274,30 +446,33 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
 
         notesPaused = false;
 
-        if (! options.screenshot.empty())
-        {
-            if (toolExists ("xwd") && toolExists ("convert"))
-            {
-                const auto command = "xwd -root -silent | convert xwd:- png:'" + options.screenshot + "'";
-                log.check (std::system (command.c_str()) == 0, "screenshot saved to " + options.screenshot);
-            }
-            else
-            {
-                log.note ("  (xwd or convert missing: no screenshot)");
-            }
-        }
-
         if (gui->can_resize (plugin))
         {
+            clap_gui_resize_hints_t hints {};
+            log.check (gui->get_resize_hints (plugin, &hints), "resize hints given");
+
+            if (const auto limit = parseSize (options.expectMaxSize); limit.isValid())
+                log.check (hints.preserve_aspect_ratio
+                               && static_cast<uint64_t> (hints.aspect_ratio_width) * limit.height
+                                      == static_cast<uint64_t> (hints.aspect_ratio_height) * limit.width,
+                           "the hints keep the proportions " + std::to_string (hints.aspect_ratio_width) + " : "
+                               + std::to_string (hints.aspect_ratio_height));
+
             uint32_t w = width + width / 2, h = height + height / 2;
-            log.check (gui->adjust_size (plugin, &w, &h) && w > 0 && h > 0,
-                       "adjust_size proposes " + std::to_string (w) + " x " + std::to_string (h));
+            const bool adjusted = gui->adjust_size (plugin, &w, &h);
+            log.check (adjusted && w > 0 && h > 0, "adjust_size proposes " + std::to_string (w) + " x " + std::to_string (h));
             XResizeWindow (display, parent, w, h);
             log.check (gui->set_size (plugin, w, h), "set_size accepted");
             pump (display, runner, 0.3);
             uint32_t nw = 0, nh = 0;
             gui->get_size (plugin, &nw, &nh);
             log.check (nw == w && nh == h, "editor follows the new size (" + std::to_string (nw) + " x " + std::to_string (nh) + ")");
+
+            if (const auto limit = parseSize (options.expectMaxSize); limit.isValid())
+                checkHeldToLimit (display, runner, parent, kTooWide, limit, background, log);
+
+            if (const auto limit = parseSize (options.expectMinSize); limit.isValid())
+                checkHeldToLimit (display, runner, parent, kTooNarrow, limit, background, log);
         }
         else
         {

@@ -1,7 +1,9 @@
 // claphost: a small CLAP host that loads one .clap file and checks it.
 //
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
-//            [--mode audio|state|hostile-state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE] [--document NAME]
+//            [--mode audio|state|hostile-state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE]
+//            [--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]
+//            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
 //            [--expect-version V] [--expect-feature F] [--expect-bypass PARAMETER]
 //
@@ -10,6 +12,7 @@
 #include "AudioChecks.h"
 #include "ClapModule.h"
 #include "GuiChecks.h"
+#include "StartupFigures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,9 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
-                          "[--mode audio|state|hostile-state|transport-stop|gui] [--gui-seconds S] [--screenshot FILE] [--document NAME] "
+                          "[--mode audio|state|hostile-state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE] "
+                          "[--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] "
+                          "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
                           "[--expect-feature F] [--expect-bypass PARAMETER]\n");
     return 2;
@@ -55,6 +60,18 @@ int main (int argc, char** argv)
             options.guiSeconds = std::atof (value().c_str());
         else if (arg == "--screenshot")
             options.screenshot = value();
+        else if (arg == "--window-scale")
+            options.windowScale = std::atof (value().c_str());
+        else if (arg == "--expect-size")
+            options.expectSize = value();
+        else if (arg == "--expect-min-size")
+            options.expectMinSize = value();
+        else if (arg == "--expect-max-size")
+            options.expectMaxSize = value();
+        else if (arg == "--skin-background")
+            options.skinBackground = value();
+        else if (arg == "--expect-parameters-on-screen")
+            options.expectParametersOnScreen = true;
         else if (arg == "--document")
             options.onlyDocument = value();
         else if (arg == "--expect-id")
@@ -79,6 +96,14 @@ int main (int argc, char** argv)
         return usage();
 
     CheckLog log;
+
+    // Figures of a fresh process: nothing may be loaded before them.
+    if (mode == "startup")
+    {
+        runStartupFigures (options, log);
+        return log.failures() == 0 ? 0 : 1;
+    }
+
     ClapModule module;
     std::string error;
 

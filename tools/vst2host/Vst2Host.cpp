@@ -7,6 +7,8 @@
 #include "claphost/AllocationCounter.h"
 #include "hostcheck/HostChecks.h"
 #include "hostcheck/HostileDocuments.h"
+#include "hostcheck/SkinCheck.h"
+#include "hostcheck/XCapture.h"
 
 // The plug-in's own calls, for what JUCE's hosting classes do not pass on (pin properties).
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -31,7 +33,9 @@ constexpr double kAudibleRms = 1.0e-3;
 
 int usage()
 {
-    std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--screenshot out.png] [--document NAME]\n"
+    std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--document NAME]\n"
+               "       [--screenshot out.png] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]\n"
+               "       [--expect-max-size WxH] [--skin-background picture.png]\n"
                "       identity|render|state|hostile-state|instances|transport|extremes|pitch|longblock|editor");
     return 2;
 }
@@ -473,7 +477,117 @@ void checkLongBlock (Host& host, juce::AudioPluginInstance& p)
 
 int onXError (Display*, XErrorEvent*) { return 0; }
 
-void checkEditor (Host& host, juce::AudioPluginInstance& p, const juce::String& screenshot)
+// The skin's pictures are made when the first editor opens; under the sanitizers that takes
+// many times longer than the fraction of a second it takes in a release build.
+constexpr double kSkinTimeoutSeconds = 90.0;
+// Widths a host asks for beyond the editor's limits, in pixels.
+constexpr int kTooWide = 1600;
+constexpr int kTooNarrow = 300;
+
+struct EditorOptions
+{
+    juce::String screenshot, skinBackground;
+    juce::Rectangle<int> expectedSize, minimumSize, maximumSize; // empty: not checked
+};
+
+/** "750x452" as a size; empty when it is not of that form. */
+juce::Rectangle<int> parseSize (const juce::String& text)
+{
+    if (! text.containsChar ('x'))
+        return {};
+    return { text.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+             text.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+}
+
+std::string sizeText (juce::Rectangle<int> r)
+{
+    return std::to_string (r.getWidth()) + " x " + std::to_string (r.getHeight());
+}
+
+std::string percent (double share)
+{
+    return juce::String (share * 100.0, 1).toStdString() + " %";
+}
+
+/** Writes the plug-in's product settings file with only the editor scale in it, where the
+    plug-in reads it: <data folder>/<maker>/Settings/<name>.vls. */
+bool writeWindowScale (const juce::PluginDescription& description, double scale)
+{
+    auto folder = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    if (folder.isEmpty())
+        folder = juce::SystemStats::getEnvironmentVariable ("HOME", {}) + "/.local/share";
+
+    const auto name = description.name.removeCharacters (" ");
+    const auto file = juce::File (folder).getChildFile (description.manufacturerName.removeCharacters (" "))
+                          .getChildFile ("Settings").getChildFile (name + ".vls");
+    file.getParentDirectory().createDirectory();
+    return file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + name
+                                 + "_GLOBAL_SETTINGS WindowSize=\"" + juce::String (scale) + "\"/>\n");
+}
+
+/** Keeps the host running (audio and the message loop) for a while. */
+void runFor (Host& host, juce::AudioPluginInstance& p, double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        host.render (p, 0.01);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+}
+
+/** Captures the editor's window (the plug-in's own window lies inside it). */
+hostcheck::RgbImage capture (juce::Component& editor)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    XSync (display, False);
+    return hostcheck::captureWindow (display, (Window) editor.getWindowHandle(), editor.getWidth(), editor.getHeight());
+}
+
+/** Runs the host until the editor shows the skin's background (or the time is up). */
+hostcheck::SkinMatch waitForSkin (Host& host, juce::AudioPluginInstance& p, juce::Component& editor,
+                                  const hostcheck::RgbImage& background, hostcheck::RgbImage& shot)
+{
+    hostcheck::SkinMatch match;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + kSkinTimeoutSeconds * 1000.0;
+    do
+    {
+        runFor (host, p, 0.1);
+        shot = capture (editor);
+        match = hostcheck::compareWithBackground (shot, 0, 0, editor.getWidth(), editor.getHeight(), background);
+    }
+    while (match.share() < hostcheck::kSkinShownShare && juce::Time::getMillisecondCounterHiRes() < end);
+    return match;
+}
+
+/** The host resizes its window around the editor to a width beyond the limits; the plug-in
+    asks for the size it allows and the host follows. */
+void checkHeldToLimit (Host& host, juce::AudioPluginInstance& p, juce::Component& editor, int askedWidth,
+                       juce::Rectangle<int> expected, const hostcheck::RgbImage& background)
+{
+    auto& r = host.report;
+    const int askedHeight = juce::roundToInt (askedWidth * editor.getHeight() / (double) editor.getWidth());
+    editor.setSize (askedWidth, askedHeight);
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+    while (editor.getBounds().withZeroOrigin() != expected.withZeroOrigin() && juce::Time::getMillisecondCounterHiRes() < end)
+        runFor (host, p, 0.05);
+
+    r.check (editor.getWidth() == expected.getWidth() && editor.getHeight() == expected.getHeight(),
+             "a host window of " + sizeText ({ askedWidth, askedHeight }) + " is held to " + sizeText (editor.getBounds())
+                 + " (expected " + sizeText (expected) + ")");
+
+    if (! background.isEmpty())
+    {
+        hostcheck::RgbImage shot;
+        const auto match = waitForSkin (host, p, editor, background, shot);
+        r.check (match.share() >= hostcheck::kSkinShownShare,
+                 "the editor shows its skin at " + sizeText (editor.getBounds()) + " (" + percent (match.share()) + " of "
+                     + std::to_string (match.samples) + " points match the background picture)");
+    }
+}
+
+void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions& options)
 {
     auto& r = host.report;
     XSetErrorHandler (onXError);
@@ -486,29 +600,47 @@ void checkEditor (Host& host, juce::AudioPluginInstance& p, const juce::String& 
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    r.info ("editor size " + std::to_string (editor->getWidth()) + " x " + std::to_string (editor->getHeight()));
+    r.info ("editor size " + sizeText (editor->getBounds()));
     r.check (editor->getWidth() > 0 && editor->getHeight() > 0, "the editor has a size");
 
+    if (! options.expectedSize.isEmpty())
+        r.check (editor->getWidth() == options.expectedSize.getWidth() && editor->getHeight() == options.expectedSize.getHeight(),
+                 "the editor opens at " + sizeText (options.expectedSize));
+
     // Keep rendering while the editor is open, as a host would.
-    for (int i = 0; i < 20; ++i)
+    runFor (host, p, 0.5);
+
+    hostcheck::RgbImage background, shot;
+
+    if (options.skinBackground.isNotEmpty())
     {
-        host.render (p, 0.02, i == 0 ? Host::noteOn() : juce::MidiBuffer());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        background = hostcheck::readPng (options.skinBackground.toStdString());
+        r.check (! background.isEmpty(), "background picture read from " + options.skinBackground.toStdString());
+        const auto match = waitForSkin (host, p, *editor, background, shot);
+        r.check (match.share() >= hostcheck::kSkinShownShare,
+                 "the editor shows its skin (" + percent (match.share()) + " of " + std::to_string (match.samples)
+                     + " points match the background picture)");
+    }
+    else
+    {
+        shot = capture (*editor);
     }
 
-    if (screenshot.isNotEmpty())
+    if (options.screenshot.isNotEmpty())
     {
-        juce::File (screenshot).getParentDirectory().createDirectory();
-        const auto command = "xwd -root -silent | convert xwd:- -crop " + juce::String (editor->getWidth()) + "x"
-                             + juce::String (editor->getHeight()) + "+0+0 png:\"" + screenshot + "\"";
-        const int result = std::system (command.toRawUTF8());
-        r.info ("screenshot " + screenshot.toStdString() + (result == 0 ? "" : " (failed)"));
+        juce::File (options.screenshot).getParentDirectory().createDirectory();
+        r.check (hostcheck::writePng (options.screenshot.toStdString(), shot), "screenshot saved to " + options.screenshot.toStdString());
     }
+
+    if (! options.maximumSize.isEmpty())
+        checkHeldToLimit (host, p, *editor, kTooWide, options.maximumSize, background);
+    if (! options.minimumSize.isEmpty())
+        checkHeldToLimit (host, p, *editor, kTooNarrow, options.minimumSize, background);
 
     p.editorBeingDeleted (editor.get());
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    r.check (true, "the editor closes");
+    r.check (p.getActiveEditor() == nullptr, "the editor closes");
 }
 } // namespace
 
@@ -535,6 +667,11 @@ int main (int argc, char* argv[])
     host.report.check (! host.types.isEmpty(), "the plug-in is found in " + pluginFile.getFullPathName().toStdString());
     if (host.types.isEmpty())
         return host.report.exitCode();
+
+    // The editor scale is read when the plug-in is created: write it first.
+    if (const auto scale = option ("--window-scale", "").getDoubleValue(); scale > 0.0)
+        host.report.check (writeWindowScale (*host.types[0], scale),
+                           "editor scale " + juce::String (scale).toStdString() + " written to the plug-in's settings");
 
     if (command == "instances")
         checkInstances (host);
@@ -563,7 +700,15 @@ int main (int argc, char* argv[])
         else if (command == "longblock")
             checkLongBlock (host, *p);
         else if (command == "editor")
-            checkEditor (host, *p, option ("--screenshot", ""));
+        {
+            EditorOptions editorOptions;
+            editorOptions.screenshot = option ("--screenshot", "");
+            editorOptions.skinBackground = option ("--skin-background", "");
+            editorOptions.expectedSize = parseSize (option ("--expect-size", ""));
+            editorOptions.minimumSize = parseSize (option ("--expect-min-size", ""));
+            editorOptions.maximumSize = parseSize (option ("--expect-max-size", ""));
+            checkEditor (host, *p, editorOptions);
+        }
         else
             return usage();
 

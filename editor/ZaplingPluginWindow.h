@@ -1,0 +1,158 @@
+#pragma once
+
+#include "core/GlobalSettings.h"
+#include "kit/AboutWindow.h"
+#include "kit/LoadingOverlay.h"
+#include "kit/NotificationWindow.h"
+#include "kit/OrbelBubble.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class ZaplingAudioProcessor;
+class ZaplingProcessorEditor;
+
+/** The whole user interface: one component of design size 750 x 452 that the editor
+    scales as a whole.
+
+    The window owns every control, panel and overlay, lays them out through its two
+    builders, initTopBar() (the strip along the top, the background picture and the
+    EDITOR button) and initUI() (the main panel below it), and pulls the processor's state
+    with a 55 ms timer. The builders run once when the window is made and again whenever
+    the skin's pictures change (first load, brightness or contrast): a second run replaces
+    what the first made, never adds to it.
+
+    The skin's pictures come from the process-wide store. When a window opens before the
+    store has made them, it shows its loading overlay, asks the store for them, and builds
+    its skin again once they are there, the same way it does after a re-tint.
+
+    Message thread only. */
+class ZaplingPluginWindow : public juce::Component,
+                            public juce::Slider::Listener,
+                            public juce::ChangeListener,
+                            public juce::Button::Listener,
+                            public juce::ComboBox::Listener,
+                            public juce::ActionListener,
+                            public juce::MultiTimer
+{
+public:
+    /** Timer ids: the synchronisation with the processor, and the one-shot lock marks. */
+    enum TimerId
+    {
+        syncTimerId = 0,
+        lockMarksTimerId = 1
+    };
+    /** The lock marks are applied this long after the main panel was built, in ms. */
+    static constexpr int lockMarksDelayMs = 1000;
+
+    /** The number of top-bar pictures: normal and pressed, for eight buttons. */
+    static constexpr int numTopBarImages = 16;
+    /** Width of the news panel, in design pixels. */
+    static constexpr int notificationPanelWidth = 300;
+
+    //==============================================================================
+    /** The "EDITOR" button under the waveform display, shown while a custom wave is
+        selected; any mouse button calls its click handler. */
+    class OpenEditorButton : public juce::Component
+    {
+    public:
+        OpenEditorButton();
+        ~OpenEditorButton() override;
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+
+        /** Called on a press; empty until the builder sets it. */
+        std::function<void()> onClick;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenEditorButton)
+    };
+
+    //==============================================================================
+    ZaplingPluginWindow (ZaplingAudioProcessor&, ZaplingProcessorEditor&);
+    ~ZaplingPluginWindow() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void timerCallback (int timerId) override;
+
+    // The controls report here.
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void actionListenerCallback (const juce::String& message) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    /** Builds the top bar, lays the background picture under the whole window and places
+        the EDITOR button. Must run before initUI(). */
+    void initTopBar();
+    /** Builds the main panel below the top bar. */
+    void initUI();
+    /** Decodes the sixteen top-bar pictures (once, at construction; they are not tinted). */
+    void loadButtonImages();
+
+    /** Starts a re-tint of the skin with the processor's brightness and contrast, showing
+        the loading overlay until the pictures are there and the skin is rebuilt. */
+    void updateGraphics();
+    /** Rebuilds the skin from the store's new pictures and hides the loading overlay.
+        Runs on the message thread, posted there by the store after a pass (never on the
+        store's own thread, and never after the window is gone). */
+    void graphicsUpdatedCallback();
+
+    /** True while the loading overlay waits for the skin's pictures. */
+    bool isWaitingForSkin() const { return loadingOverlay.isVisible(); }
+
+    /** Closes the popup menus this window opened: menus shown inside the editor, and menus
+        on the desktop drawn with this processor's look-and-feels. Other instances' menus stay
+        open. */
+    void dismissOwnMenus();
+
+    //==============================================================================
+    // Members, in the order they are built; each is configured by the builders.
+
+    /** Covers the whole window while the skin's pictures are being made. */
+    orbel::LoadingOverlay loadingOverlay;
+    /** Laid over the whole window, shown from the options menu. */
+    AboutWindow aboutBox;
+    /** The news panel, anchored under the notifications button. */
+    orbel::NotificationWindow notificationWindow { notificationPanelWidth };
+    /** The skin's background picture, under everything else. */
+    juce::ImageComponent background;
+    juce::PopupMenu linksMenu;
+    juce::PopupMenu optionsMenu;
+    /** Normal and pressed pictures of the eight top-bar buttons, in pairs. */
+    std::array<juce::Image, numTopBarImages> topBarImages;
+    /** The product name next to the logo; the look-and-feel draws this name large. */
+    juce::Label productNameLabel;
+    /** The maker's logo, made anew by every initTopBar(). */
+    std::unique_ptr<juce::Drawable> logo;
+    // (the top bar's buttons, frames, badge and preset browser, the knobs, list boxes and
+    //  parameter buttons of the main panel, and the step-sequencer panel join here)
+    OpenEditorButton editorButton;
+    /** The custom-wave hint: always on top, transparent and hidden until it is faded in. */
+    orbel::OrbelBubble helpBubble;
+    /** The envelope the section shows: 0 amplitude, 1 pitch. */
+    juce::uint8 rememberedEnvelopeTarget = 0;
+    // (the caption lists, the randomizer's random source join here)
+    /** The window's own handle on the settings files and folders. */
+    orbel::GlobalSettings windowSettings { JucePlugin_Name, JucePlugin_Manufacturer };
+    // (the keyboard strip of a standalone build, the save dialog, the waveform frame, monitor
+    //  and editor join here)
+
+    ZaplingAudioProcessor* processor = nullptr;
+    ZaplingProcessorEditor* editor = nullptr;
+
+private:
+    void showLoadingOverlay();
+    void hideLoadingOverlay();
+
+    /** Skin requests made to the store and not answered yet; the overlay goes when none is left. */
+    int pendingSkinRequests = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaplingPluginWindow)
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace zapling::test
+{
+/** Aborts the test program if a scope does not finish in time, so that a deadlock fails the
+    run instead of hanging it. */
+class Watchdog
+{
+public:
+    explicit Watchdog (int seconds)
+        : thread ([this, seconds] {
+              std::unique_lock<std::mutex> lock (mutex);
+
+              if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+              {
+                  std::fprintf (stderr, "Watchdog: the test did not finish within %d s (deadlock?)\n", seconds);
+                  std::abort();
+              }
+          })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        finished.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread;
+};
+} // namespace zapling::test
