@@ -307,9 +307,11 @@ void ZaplingAudioProcessor::captureState (StateDocument::Values& v)
 
         v.arpSteps = arpSteps;
 
+        // As last handed to the voices: a voice's own copy lags until the audio thread has run a block.
+        const auto waves = getCustomWaves();
         for (int w = 0; w < StateDocument::kNumCustomWaves; ++w)
             for (int p = 0; p < StateDocument::kCustomWavePoints; ++p)
-                v.customWaves[(size_t) (w * StateDocument::kCustomWavePoints + p)] = voice->getCustomWaveValue (w, p);
+                v.customWaves[(size_t) (w * StateDocument::kCustomWavePoints + p)] = waves[(size_t) w][(size_t) p];
     }
 
     v.envelopeTarget = envelopeTarget;
@@ -357,6 +359,18 @@ void ZaplingAudioProcessor::handOverState (const StateDocument::Values& v)
     pitchBendUp = v.pitchBendUp;
     pitchBendDown = v.pitchBendDown;
 
+    // The custom waves are handed over as a whole, so that they also replace a table the editor
+    // handed over that the audio thread has not taken yet; with the callback lock held no block
+    // renders meanwhile, so the voices take them at once as well.
+    VantrelOrbel::CustomWaveTable waves {};
+    if (v.applyCustomWaves)
+    {
+        for (int w = 0; w < SD::kNumCustomWaves; ++w)
+            for (int p = 0; p < SD::kCustomWavePoints; ++p)
+                waves[(size_t) w][(size_t) p] = v.customWaves[(size_t) (w * SD::kCustomWavePoints + p)];
+        setCustomWaves (waves);
+    }
+
     forEachVoice (synth.get(), [&] (OscillatorVoice2& voice)
     {
         for (size_t s = 0; s < (size_t) kNumSteps; ++s)
@@ -381,9 +395,7 @@ void ZaplingAudioProcessor::handOverState (const StateDocument::Values& v)
         voice.bendDownRange.store (v.pitchBendDown, relaxed);
 
         if (v.applyCustomWaves)
-            for (int w = 0; w < SD::kNumCustomWaves; ++w)
-                for (int p = 0; p < SD::kCustomWavePoints; ++p)
-                    voice.setCustomWaveValue (w, p, v.customWaves[(size_t) (w * SD::kCustomWavePoints + p)]);
+            voice.setCustomWaves (waves);
     });
 
     for (size_t lane = 0; lane < (size_t) SD::kNumLanes; ++lane)

@@ -1,6 +1,7 @@
 #include "core/ZaplingAudioProcessor.h"
 
 #include "core/OrbelParameter.h"
+#include "core/StateDocument.h"
 
 #include "editor/ZaplingProcessorEditor.h"
 
@@ -163,6 +164,84 @@ void ZaplingAudioProcessor::forEachVoiceLastToFirst (Function&& f)
     for (int i = synth->getNumVoices(); --i >= 0;)
         if (auto* voice = static_cast<VantrelOrbel::OscillatorVoice2*> (synth->getVoiceUnlocked (i)))
             f (*voice);
+}
+
+void ZaplingAudioProcessor::setCustomWaves (const VantrelOrbel::CustomWaveTable& table)
+{
+    customWaveHandOver.publish (table);
+}
+
+VantrelOrbel::CustomWaveTable ZaplingAudioProcessor::getCustomWaves() const
+{
+    return customWaveHandOver.getLatest();
+}
+
+void ZaplingAudioProcessor::applySequencerEdit (const SequencerEdit& edit)
+{
+    using SD = StateDocument;
+    using Lane = VantrelOrbel::OscillatorVoice2::SequencerLane;
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    if (synth == nullptr)
+        return;
+
+    const auto& steps = edit.steps;
+    for (size_t i = 0; i < (size_t) kNumSteps; ++i)
+    {
+        const int pitch = steps[pitchLane][i];
+        const int volume = steps[volumeLane][i];
+        const int cutoff = steps[cutoffLane][i];
+        const int resonance = steps[resonanceLane][i];
+        const int wave = steps[waveformLane][i];
+        const int hold = steps[sampleRateLane][i];
+        const int glide = steps[glideLane][i];
+
+        const float cutoffHz = SD::cutoffHzForPercent ((float) cutoff);
+        const int engineWave = SD::engineWaveForStep (wave);
+
+        forEachVoiceLastToFirst ([&] (auto& voice)
+        {
+            voice.pitchSteps[i].store (pitch, relaxed);
+            voice.volumeSteps[i].store ((float) volume / SD::kPercentPerFraction, relaxed);
+            voice.cutoffSteps[i].store (cutoffHz, relaxed);
+            voice.resonanceSteps[i].store ((float) resonance / SD::kPercentPerFraction, relaxed);
+            voice.waveSteps[i].store (engineWave, relaxed);
+            voice.glideSteps[i].store ((float) glide / SD::kPercentPerFraction, relaxed);
+        });
+
+        pitchSteps[i] = pitch;
+        volumeSteps[i] = (float) volume;
+        cutoffSteps[i] = (float) cutoff;
+        resonanceSteps[i] = (float) resonance;
+        waveformSteps[i] = wave;
+        sampleRateSteps[i] = hold;
+        sampleRateStepValues[i] = SD::sampleRateStepValueFor (hold);
+        glideSteps[i] = (float) glide;
+    }
+
+    // The voices' lanes in panel order; the sample-rate lane has no voice switch.
+    constexpr std::array<int, kNumLanes> voiceLaneOf { (int) Lane::pitch, (int) Lane::volume, (int) Lane::cutoff,
+                                                       (int) Lane::resonance, (int) Lane::waveform, -1,
+                                                       (int) Lane::glide };
+    for (size_t lane = 0; lane < (size_t) kNumLanes; ++lane)
+    {
+        const bool on = edit.switches[lane];
+        if (const int voiceLane = voiceLaneOf[lane]; voiceLane >= 0)
+            forEachVoiceLastToFirst ([&] (auto& voice) { voice.setLaneOn ((Lane) voiceLane, on); });
+        else if (! on && parameters[OrbelParameter::SampleRate] != nullptr)
+            bitCrusher.setDownsample (parameters[OrbelParameter::SampleRate]->getValue());
+        laneSwitches[lane] = on;
+    }
+
+    if (auto* rate = parameters[OrbelParameter::StepperRate])
+        rate->setValueNotifyingHost (edit.rate);
+}
+
+// Audio thread.
+void ZaplingAudioProcessor::takeOverCustomWaves() noexcept
+{
+    if (const auto* table = customWaveHandOver.takeNewest())
+        forEachVoiceLastToFirst ([table] (auto& voice) { voice.setCustomWaves (*table); });
 }
 
 float ZaplingAudioProcessor::parameterValue (int index) const noexcept
@@ -384,6 +463,10 @@ void ZaplingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (! buffer.hasBeenCleared())
         buffer.clear();
+
+    // A whole custom-wave table handed over since the last block reaches every voice before any
+    // of them renders.
+    takeOverCustomWaves();
 
     // ---- MIDI learn: controllers complete a learn, then move their bound parameters --------------
     if (! midi.isEmpty())

@@ -113,6 +113,36 @@ public:
     void pasteStateFromClipboard();
     // ---- end of state document and preset files -------------------------------------------------
 
+    // ---- custom waves ---------------------------------------------------------------------------
+    /** Hands a whole 8 x 32 custom-wave table to every voice. The voices take it over at the start
+        of the next block, all at once, so that no block plays a half-written wave; a newer table
+        given before then replaces it. Any thread but the audio thread (the editor, the state
+        reader); never blocks the audio thread. */
+    void setCustomWaves (const VantrelOrbel::CustomWaveTable& table);
+    /** The custom waves as last handed over: what every voice plays from the next block on. The
+        editor and the state writer read this rather than a voice's copy. */
+    VantrelOrbel::CustomWaveTable getCustomWaves() const;
+    // ---- end of custom waves --------------------------------------------------------------------
+
+    // ---- step-sequencer panel edits -------------------------------------------------------------
+    /** What the step-sequencer panel holds, as it shows it: for each lane (Lane order) eight whole
+        numbers (pitch in semitones, volume, cutoff, resonance and glide in percent, the wave by its
+        display number, the sample-rate hold 1 to 50), the seven lane switches and the step rate in
+        bars. */
+    struct SequencerEdit
+    {
+        std::array<std::array<int, kNumSteps>, kNumLanes> steps {};
+        std::array<bool, kNumLanes> switches {};
+        float rate = 1.0f;
+    };
+    /** Writes a whole panel edit into every voice and the processor's arrays: every step of every
+        lane converted to its engine value, every lane switch (a lane switched off returns each
+        voice to its base value), then StepperRate as one change without a gesture. Message
+        thread. The voices' lanes are atomics that the audio thread reads at step boundaries, so
+        nothing is allocated or locked there; a block may play some steps of the previous edit. */
+    void applySequencerEdit (const SequencerEdit& edit);
+    // ---- end of step-sequencer panel edits ------------------------------------------------------
+
     // ---- engine -------------------------------------------------------------------------------
     std::unique_ptr<VantrelOrbel::mySynth2> synth;
     VantrelDSP::Delay delay;
@@ -201,6 +231,11 @@ private:
     bool isParameterOn (int index) const noexcept;
     float parameterValue (int index) const noexcept;
     template <typename Function> void forEachVoiceLastToFirst (Function&& f);
+    /** Audio thread, at the start of a block: copies a newly handed-over custom-wave table into
+        every voice. No lock, no allocation. */
+    void takeOverCustomWaves() noexcept;
+
+    VantrelOrbel::CustomWaveHandOver customWaveHandOver;
     void alignToBar (double tempo, int numerator, int denominator);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaplingAudioProcessor)

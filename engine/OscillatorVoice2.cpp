@@ -951,6 +951,14 @@ void OscillatorVoice2::setCustomWaveValue (int wave, int step, float value)
     oscillators[kMainOscillator].customWaves[wave][step].store (value, relaxed);
 }
 
+void OscillatorVoice2::setCustomWaves (const CustomWaveTable& table) noexcept
+{
+    auto& osc = oscillators[kMainOscillator];
+    for (int w = 0; w < kCustomWaveCount; ++w)
+        for (int i = 0; i < kCustomWaveSteps; ++i)
+            osc.customWaves[w][i].store (table[(size_t) w][(size_t) i], relaxed);
+}
+
 float OscillatorVoice2::getCustomWaveValue (int wave, int step) const
 {
     if (wave < 0 || wave >= kCustomWaveCount || step < 0 || step >= kCustomWaveSteps)

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/BiquadFilter.h"
+#include "engine/CustomWaveHandOver.h"
 #include "engine/EnvelopeGenerator.h"
 #include "engine/Lfo2.h"
 #include "engine/WaveNumbering.h"
@@ -142,9 +143,13 @@ public:
     // main wave or glide). Writing the `...LaneOn` field directly switches without that reset.
     void setLaneOn (SequencerLane lane, bool shouldBeOn);
 
-    // Custom waves (wave 0 to 7, step 0 to 31, values -0.75 to +0.75 as drawn).
+    // Custom waves (wave 0 to 7, step 0 to 31, values -0.75 to +0.75 as drawn). Point by point,
+    // for the audio thread or while the voice does not render; other threads hand whole tables
+    // over through the processor (CustomWaveHandOver), which calls setCustomWaves at a block start.
     void setCustomWaveValue (int wave, int step, float value);
     float getCustomWaveValue (int wave, int step) const;
+    // The whole table at once (audio thread between renders, or while the voice does not render).
+    void setCustomWaves (const CustomWaveTable& table) noexcept;
 
     // Processor, audio thread, once per block: recomputes `stepLength` when tempo (beats per
     // minute), step length (bars) or sample rate differ from the values it was last computed from.
