@@ -319,7 +319,8 @@ ZaplingPluginWindow::~ZaplingPluginWindow()
     setLookAndFeel (nullptr);
     optionsMenu.setLookAndFeel (nullptr);
     linksMenu.setLookAndFeel (nullptr);
-    // (and the waveform editor)
+    waveformEditor.setLookAndFeel (nullptr);
+    waveformEditor.customSelector.setLookAndFeel (nullptr);
     for (auto [box, name] : listBoxesByName())
         box->setLookAndFeel (nullptr);
     stepperPanel.setLookAndFeel (nullptr);
@@ -380,12 +381,14 @@ void ZaplingPluginWindow::initTopBar()
     productNameLabel.setColour (juce::Label::textColourId, kTopBarTextColour);
 
     // (the logo button, the preset controls, the notifications, options and bypass buttons,
-    //  the links menu and the stepper power switch are built here)
+    //  the links menu are built here)
+    initStepperToggle();
 
     // Hidden until the synchronisation finds a custom wave selected.
     addChildComponent (editorButton);
     editorButton.setBounds (kEditorButtonBounds);
     editorButton.setLookAndFeel (processor->productLookAndFeel.get());
+    editorButton.onClick = [this] { openWaveformEditor(); };
 }
 
 void ZaplingPluginWindow::initUI()
@@ -602,12 +605,8 @@ void ZaplingPluginWindow::initUI()
         knob.lockIcon.setVisible (knob.isVisible() && knob.locked);
     }
 
-    // (13: the waveform editor is set up here)
-
-    // 14. The monitor draws from the custom waves every voice plays.
-    waveformMonitor.customWaves = p.getCustomWaves();
-    waveformMonitor.waveNumber = p.currentWaveNumber.load();
-    waveformMonitor.updateWavePath();
+    // 13, 14. The waveform editor, and the custom waves every voice plays in it and the monitor.
+    initWavePanels();
 
     // 15.
     startTimer (lockMarksTimerId, lockMarksDelayMs);
@@ -830,8 +829,7 @@ void ZaplingPluginWindow::synchroniseControls()
     // 3-5. The list boxes drop a request for the item they already show.
     lfoWaveBox.setSelectedIndex (p.lfoWaveIndex.load(), false, false);
     lfoDestBox.setSelectedIndex (p.lfoDestination.load(), false, false);
-    // (while the waveform editor is open, neither it nor the oscillator-wave box is moved)
-    oscWaveBox.setSelectedIndex (p.currentWaveNumber.load(), false, false);
+    synchroniseWaveformEditor();
     subOscTuneBox.setSelectedIndex (p.subOscTuneState.load(), false, false);
 
     // 6. The lamp of the step that sounds (the newest playing voice), step 0 when none does. Each
@@ -1055,13 +1053,17 @@ void ZaplingPluginWindow::handleNonParameterButton (juce::Button* button)
 {
     if (button == &backgroundCover)
     {
-        // (the stepper power switch is set off here, without notification)
+        stepperToggle.setToggleState (false, juce::dontSendNotification);
         setStepperPanelOpen (false);
     }
     else if (button == &envelopeTargetSwitch)
     {
         processor->envelopeTarget = ! processor->envelopeTarget;
         updateEnvelopeTargetLabel();
+    }
+    else if (button == &stepperToggle)
+    {
+        setStepperPanelOpen (stepperToggle.getToggleState());
     }
     // (the top bar's buttons are handled here)
 }
@@ -1077,7 +1079,7 @@ void ZaplingPluginWindow::setStepperPanelOpen (bool open)
         stepperPanel.toFront (false);
     }
 
-    // (the waveform editor is hidden here)
+    waveformEditor.setVisible (false);
 
     synchroniseStepperPanel();
 
@@ -1132,7 +1134,11 @@ void ZaplingPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
         // the rate, so that the audio thread never plays a half-written lane.
         p.applySequencerEdit (stepperPanel.getEdit());
     }
-    // (the waveform editor and the preset browser are handled here)
+    else if (source == &waveformEditor)
+    {
+        handleWaveformEditorChange();
+    }
+    // (the preset browser is handled here)
 }
 
 void ZaplingPluginWindow::actionListenerCallback (const juce::String& message)
@@ -1165,8 +1171,9 @@ void ZaplingPluginWindow::actionListenerCallback (const juce::String& message)
     if (message == Menus::removeMidiLearned)
         removeLearnedControllers();
 
-    if (message == StepperGUI::kCloseMessage && stepperPanel.isVisible())
-        setStepperPanelOpen (false); // (through the stepper power switch, set off with a click)
+    // Through the power switch, as if it were clicked off; when it is off already nothing happens.
+    if (message == StepperGUI::kCloseMessage)
+        stepperToggle.setToggleState (false, juce::sendNotificationSync);
 }
 
 void ZaplingPluginWindow::comboBoxChanged (juce::ComboBox*) {}
@@ -1341,4 +1348,152 @@ void ZaplingPluginWindow::randomizeParameters()
     }
 
     p.suspendProcessing (false);
+}
+
+//==============================================================================
+// The wave panels: the waveform editor, the monitor's custom waves and the stepper's switch.
+
+namespace
+{
+// The stepper power switch in the top bar; its pictures are drawn at half their size.
+const juce::Point<int> kStepperTogglePosition { 202, 12 };
+
+// The waveform editor lies centred over the main panel, this far below the middle of the window
+// less the height it leaves for the top bar.
+constexpr int kWaveformEditorLeaveHeight = 400;
+constexpr int kWaveformEditorDrop = 38;
+
+// The editor's point bars.
+const juce::Colour kPointBarColour { 0xff5db2bf };
+const juce::Colour kPointThumbColour { 0xffbfd0e9 };
+
+/** The custom wave (0 to 7) the editor shows for an oscillator wave: that wave when it is a
+    custom one, else the one it showed before. */
+int editorWaveFor (int oscWave, int previouslySelected) noexcept
+{
+    constexpr int first = WaveformEditor::kFirstCustomWaveNumber;
+
+    if (oscWave >= first && oscWave < first + WaveformEditor::kWaveCount)
+        return oscWave - first;
+
+    return juce::jlimit (0, WaveformEditor::kWaveCount - 1, previouslySelected);
+}
+} // namespace
+
+void ZaplingPluginWindow::initStepperToggle()
+{
+    auto& store = *processor->sharedData;
+
+    addAndMakeVisible (stepperToggle);
+    stepperToggle.setUpParameterButton (nullptr, store.getSkinImage (SharedData::seqPowerOffSlot),
+                                        store.getSkinImage (SharedData::seqPowerOnSlot), kStepperTogglePosition.x,
+                                        kStepperTogglePosition.y);
+    stepperToggle.useDoubleResolutionImages();
+    stepperToggle.setClickingTogglesState (true);
+    stepperToggle.addListener (this);
+}
+
+void ZaplingPluginWindow::initWavePanels()
+{
+    auto& p = *processor;
+
+    // A rebuild hides the panels; the power switch shows the stepper closed with them.
+    stepperToggle.setToggleState (stepperPanel.isVisible(), juce::dontSendNotification);
+
+    addChildComponent (waveformEditor);
+    waveformEditor.setVisible (false);
+    waveformEditor.setBounds ((getWidth() - WaveformEditor::kWidth) / 2,
+                              (getHeight() - editor->extraHeight - kWaveformEditorLeaveHeight) / 2 + kWaveformEditorDrop,
+                              WaveformEditor::kWidth, WaveformEditor::kHeight);
+    waveformEditor.addChangeListener (this);
+    waveformEditor.addActionListener (this);
+    waveformEditor.setLookAndFeel (p.productLookAndFeel.get());
+    waveformEditor.customSelector.setLookAndFeel (p.lookAndFeel.get());
+
+    for (auto& wave : waveformEditor.pointSliders)
+    {
+        for (auto* point : wave)
+        {
+            point->setColour (juce::Slider::backgroundColourId, kPointBarColour);
+            point->setColour (juce::Slider::thumbColourId, kPointThumbColour);
+        }
+    }
+
+    waveformEditor.oscWaveNumber = p.currentWaveNumber.load();
+    waveformEditor.selectWave (editorWaveFor (waveformEditor.oscWaveNumber, waveformEditor.selectedWave));
+
+    reloadCustomWaves();
+}
+
+void ZaplingPluginWindow::reloadCustomWaves()
+{
+    auto& p = *processor;
+
+    // The table last handed to the voices: what every voice plays from its next block on.
+    const auto table = p.synth != nullptr ? p.getCustomWaves() : VantrelOrbel::CustomWaveTable {};
+
+    waveformEditor.customWaves = table;
+    waveformEditor.refreshPoints();
+
+    waveformMonitor.customWaves = table;
+    waveformMonitor.waveNumber = p.currentWaveNumber.load();
+    waveformMonitor.updateWavePath();
+}
+
+void ZaplingPluginWindow::openWaveformEditor()
+{
+    auto& p = *processor;
+
+    reloadCustomWaves();
+    waveformEditor.oscWaveNumber = p.currentWaveNumber.load();
+    waveformEditor.selectWave (editorWaveFor (waveformEditor.oscWaveNumber, waveformEditor.selectedWave));
+
+    backgroundCover.setVisible (true);
+    waveformEditor.setVisible (true);
+    backgroundCover.toFront (false);
+    waveformEditor.toFront (false);
+    stepperPanel.setVisible (false);
+    stepperToggle.setToggleState (false, juce::dontSendNotification);
+
+    // The hint has done its work: it goes, and it never comes back.
+    if (helpBubble.isVisible() && helpBubble.getAlpha() > 0.0f)
+        helpBubble.dismiss();
+
+    p.helpTourDone = true;
+    p.saveProductSettings();
+}
+
+void ZaplingPluginWindow::synchroniseWaveformEditor()
+{
+    // While the editor is open the user chooses; neither it nor the oscillator-wave box is moved.
+    if (waveformEditor.isVisible())
+        return;
+
+    const int wave = processor->currentWaveNumber.load();
+    waveformEditor.oscWaveNumber = wave;
+
+    // Only a different wave is selected anew, so an idle tick repaints nothing.
+    const int shown = editorWaveFor (wave, waveformEditor.selectedWave);
+
+    if (shown != waveformEditor.selectedWave)
+        waveformEditor.selectWave (shown);
+
+    oscWaveBox.setSelectedIndex (wave, false, false);
+}
+
+void ZaplingPluginWindow::handleWaveformEditorChange()
+{
+    auto& p = *processor;
+
+    if (p.synth == nullptr)
+        return;
+
+    // The oscillator plays the wave being edited: the box's own change message sets OscWave.
+    oscWaveBox.setSelectedIndex (waveformEditor.oscWaveNumber, true, true);
+
+    // The whole table, so that no voice ever plays a wave half old and half new.
+    p.setCustomWaves (waveformEditor.customWaves);
+
+    waveformMonitor.customWaves = p.getCustomWaves();
+    waveformMonitor.updateWavePath();
 }

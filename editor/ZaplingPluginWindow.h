@@ -3,6 +3,7 @@
 #include "core/GlobalSettings.h"
 #include "editor/NewWaveformMonitor.h"
 #include "editor/StepperGUI.h"
+#include "editor/WaveformEditor.h"
 #include "kit/AboutWindow.h"
 #include "kit/ImageBox.h"
 #include "kit/Link.h"
@@ -155,6 +156,27 @@ public:
     void synchroniseStepperPanel();
 
     //==============================================================================
+    // The wave panels: the waveform editor, the monitor's custom waves and the stepper's switch.
+
+    /** The stepper power switch of the top bar (part of initTopBar). */
+    void initStepperToggle();
+    /** Sets up the hidden waveform editor and fills it and the monitor with the custom waves
+        every voice plays (part of initUI). */
+    void initWavePanels();
+    /** The EDITOR button's action: opens the waveform editor on the custom wave that sounds (or
+        the one last edited), over the cover, and marks the help tour as done. */
+    void openWaveformEditor();
+    /** The editor's and the monitor's copies of the custom waves take the processor's table; the
+        editor's visible points and the monitor's path follow. */
+    void reloadCustomWaves();
+    /** While the editor is closed, it and the oscillator-wave box follow the processor's wave
+        (part of the synchronisation); while it is open neither is moved. */
+    void synchroniseWaveformEditor();
+    /** An edit in the waveform editor: the whole table goes to every voice at once, the
+        oscillator switches to the wave being edited and the monitor redraws. */
+    void handleWaveformEditorChange();
+
+    //==============================================================================
     // Members, in the order they are built; each is configured by the builders.
 
     /** Covers the whole window while the skin's pictures are being made. */
@@ -205,6 +227,8 @@ public:
     StepperGUI stepperPanel;
     /** Covers the main panel behind an open panel; a click on it closes the panel. */
     orbel::OrbelButton backgroundCover;
+    /** The top bar's power switch of the step-sequencer panel (no parameter). */
+    orbel::OrbelButton stepperToggle;
     /** Switches the envelope section between the amplitude and the pitch envelope. */
     orbel::OrbelButton envelopeTargetSwitch;
     // (end of the main panel's controls)
@@ -230,7 +254,8 @@ public:
     juce::ImageComponent waveformFrame;
     /** Draws the wave that sounds, or the one selected. */
     NewWaveformMonitor waveformMonitor;
-    // (the waveform editor joins here)
+    /** Where the user draws the eight custom waves; hidden until the EDITOR button opens it. */
+    WaveformEditor waveformEditor;
 
     ZaplingAudioProcessor* processor = nullptr;
     ZaplingProcessorEditor* editor = nullptr;
