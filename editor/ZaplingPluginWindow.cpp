@@ -537,9 +537,9 @@ void ZaplingPluginWindow::initUI()
 
     addChildComponent (backgroundCover);
     const auto cover = store.getSkinImage (SharedData::backgroundCoverSlot);
-    const auto clear = juce::Colours::transparentBlack;
-    backgroundCover.setImages (false, true, false, cover, kBackgroundCoverOpacity, clear, cover,
-                               kBackgroundCoverOpacity, clear, cover, kBackgroundCoverOpacity, clear);
+    // Through the button's own picture setter: it draws at this opacity (the main panel shows
+    // dimmed through the cover).
+    backgroundCover.setButtonImages (cover, cover, false, kBackgroundCoverOpacity);
     backgroundCover.setBounds (kBackgroundCoverBounds);
     backgroundCover.setAlpha (1.0f);
     backgroundCover.setVisible (false);
