@@ -829,7 +829,7 @@ void ZaplingPluginWindow::synchroniseControls()
     // 3-5. The list boxes drop a request for the item they already show.
     lfoWaveBox.setSelectedIndex (p.lfoWaveIndex.load(), false, false);
     lfoDestBox.setSelectedIndex (p.lfoDestination.load(), false, false);
-    synchroniseWaveformEditor();
+    synchroniseWavePanels();
     subOscTuneBox.setSelectedIndex (p.subOscTuneState.load(), false, false);
 
     // 6. The lamp of the step that sounds (the newest playing voice), step 0 when none does. Each
@@ -1463,13 +1463,27 @@ void ZaplingPluginWindow::openWaveformEditor()
     p.saveProductSettings();
 }
 
-void ZaplingPluginWindow::synchroniseWaveformEditor()
+void ZaplingPluginWindow::synchroniseWavePanels()
 {
+    auto& p = *processor;
+
+    // The voices' table can change without the editor: a host state or a pasted preset.
+    if (p.synth != nullptr)
+    {
+        const auto table = p.getCustomWaves();
+
+        if (table != waveformMonitor.customWaves)
+        {
+            waveformMonitor.customWaves = table;
+            waveformMonitor.updateWavePath();
+        }
+    }
+
     // While the editor is open the user chooses; neither it nor the oscillator-wave box is moved.
     if (waveformEditor.isVisible())
         return;
 
-    const int wave = processor->currentWaveNumber.load();
+    const int wave = p.currentWaveNumber.load();
     waveformEditor.oscWaveNumber = wave;
 
     // Only a different wave is selected anew, so an idle tick repaints nothing.
@@ -1479,6 +1493,13 @@ void ZaplingPluginWindow::synchroniseWaveformEditor()
         waveformEditor.selectWave (shown);
 
     oscWaveBox.setSelectedIndex (wave, false, false);
+}
+
+void ZaplingPluginWindow::refreshWavePanelsAfterPresetLoad()
+{
+    synchroniseStepperPanel();
+    updateEditorButtonVisibility();
+    reloadCustomWaves();
 }
 
 void ZaplingPluginWindow::handleWaveformEditorChange()

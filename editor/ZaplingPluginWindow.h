@@ -169,9 +169,13 @@ public:
     /** The editor's and the monitor's copies of the custom waves take the processor's table; the
         editor's visible points and the monitor's path follow. */
     void reloadCustomWaves();
-    /** While the editor is closed, it and the oscillator-wave box follow the processor's wave
-        (part of the synchronisation); while it is open neither is moved. */
-    void synchroniseWaveformEditor();
+    /** Part of the synchronisation. While the editor is closed, it and the oscillator-wave box
+        follow the processor's wave; while it is open neither is moved. The monitor's custom waves
+        follow the processor's when they differ (a host state or a paste brought others). */
+    void synchroniseWavePanels();
+    /** After a preset load: the step-sequencer panel (open or not), the EDITOR button and the
+        editor's and the monitor's custom waves take what the processor now holds. */
+    void refreshWavePanelsAfterPresetLoad();
     /** An edit in the waveform editor: the whole table goes to every voice at once, the
         oscillator switches to the wave being edited and the monitor redraws. */
     void handleWaveformEditorChange();

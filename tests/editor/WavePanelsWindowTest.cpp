@@ -473,4 +473,58 @@ TEST_F (WavePanelsWindowTest, EveryEditorEditGoesWholeToEveryVoiceAndSwitchesThe
     zapling::test::pumpFor (200);
     EXPECT_EQ (processor->currentWaveNumber.load(), 5);
 }
+
+TEST_F (WavePanelsWindowTest, APresetLoadOrAHostStateBringsItsStepsAndCustomWavesIntoThePanels)
+{
+    auto& w = *window;
+    VantrelOrbel::CustomWaveTable drawn {};
+    for (int i = 0; i < 32; ++i)
+        drawn[4][(size_t) i] = i % 2 == 0 ? 0.5f : -0.25f;
+
+    // A preset with other custom waves, steps and rate, made by another instance.
+    auto source = makeProcessor();
+    source->setCustomWaves (drawn);
+    source->parameters[(size_t) Parameter::OscWave]->setValueNotifyingHost (0.60f); // Custom 5
+    ZaplingAudioProcessor::SequencerEdit edit;
+    edit.steps[Lane::pitchLane] = { 0, 12, 0, 7, 0, 0, -12, 0 };
+    edit.steps[Lane::volumeLane] = { 100, 100, 50, 100, 100, 100, 100, 25 };
+    edit.steps[Lane::cutoffLane].fill (100);
+    edit.steps[Lane::waveformLane].fill (1);
+    edit.steps[Lane::sampleRateLane].fill (1);
+    edit.switches = { true, true, false, false, false, false, false };
+    edit.rate = 1.0f / 8.0f;
+    source->applySequencerEdit (edit);
+    const auto preset = orbel::GlobalSettings ("Zapling", "Vantrel").getPresetsFolder().getChildFile ("steps.vlp");
+    ASSERT_TRUE (source->savePresetFile (preset.getFullPathName()).isEmpty());
+
+    // Loaded while the stepper panel is open: the panel shows it all the same.
+    clickStepperToggle();
+    ASSERT_TRUE (processor->loadPresetFile (preset.getFullPathName()));
+    w.refreshWavePanelsAfterPresetLoad();
+
+    auto& panel = w.stepperPanel;
+    EXPECT_EQ (panel.pitchSliders[1].getValue(), 12.0);
+    EXPECT_EQ (panel.pitchSliders[6].getValue(), -12.0);
+    EXPECT_EQ (panel.volumeSliders[7].getValue(), 25.0);
+    EXPECT_TRUE (panel.pitchSwitch.getToggleState());
+    EXPECT_FALSE (panel.cutoffSwitch.getToggleState());
+    EXPECT_EQ (panel.rateButton.getButtonText(), "1/8");
+    EXPECT_EQ (w.waveformEditor.customWaves, drawn);
+    EXPECT_EQ (w.waveformMonitor.customWaves, drawn);
+    tick();
+    EXPECT_TRUE (w.editorButton.isVisible()) << "the preset plays Custom 5";
+    EXPECT_EQ (w.waveformEditor.selectedWave, 4);
+    EXPECT_EQ (w.waveformEditor.pointSliders[4][0]->getValue(), 0.5);
+
+    // A host state with yet other waves: the monitor redraws at the next tick.
+    VantrelOrbel::CustomWaveTable other {};
+    other[4].fill (0.75f);
+    source->setCustomWaves (other);
+    juce::MemoryBlock chunk;
+    source->getStateInformation (chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    tick();
+    EXPECT_EQ (w.waveformMonitor.customWaves, other);
+    EXPECT_EQ (w.waveformMonitor.waveNumber, 22);
+}
 } // namespace
