@@ -1363,6 +1363,11 @@ const juce::Point<int> kStepperTogglePosition { 202, 12 };
 constexpr int kWaveformEditorLeaveHeight = 400;
 constexpr int kWaveformEditorDrop = 38;
 
+// The custom-wave hint lies under the EDITOR button until the editor has once been opened.
+const juce::Rectangle<int> kHelpBubbleBounds { 275, 310, 200, 24 };
+constexpr float kHelpBubbleFontHeight = 13.0f;
+constexpr const char* kHelpBubbleText = "Click EDITOR to draw this wave";
+
 // The editor's point bars.
 const juce::Colour kPointBarColour { 0xff5db2bf };
 const juce::Colour kPointThumbColour { 0xffbfd0e9 };
@@ -1423,6 +1428,12 @@ void ZaplingPluginWindow::initWavePanels()
     waveformEditor.selectWave (editorWaveFor (waveformEditor.oscWaveNumber, waveformEditor.selectedWave));
 
     reloadCustomWaves();
+
+    // The hint is faded in by a custom-wave choice; it stays as the fades leave it.
+    addChildComponent (helpBubble);
+    helpBubble.setBounds (kHelpBubbleBounds);
+    helpBubble.text = kHelpBubbleText;
+    helpBubble.font = juce::Font (kHelpBubbleFontHeight, juce::Font::bold);
 }
 
 void ZaplingPluginWindow::reloadCustomWaves()

@@ -255,6 +255,11 @@ TEST_F (WavePanelsWindowGui, TheWindowWithEachPanelOpenOverTheDimmedMainPanelAtS
     processor->pitchSteps = { 0, 12, 7, 0, -12, 0, 5, 0 };
     tick();
 
+    // Before the editor was ever opened, a custom wave chosen in the box brings the hint.
+    window->oscWaveBox.setSelectedIndex (20, true, true);
+    ASSERT_TRUE (pumpUntil ([&] { return window->helpBubble.isShowing() && window->helpBubble.getAlpha() == 1.0f; }, 5000));
+    shoot (*window, 1.0f, "window-custom-wave-hint-x1.png");
+
     const auto closed = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
     const juce::Rectangle<int> beside { 20, 330, 100, 40 }; // the cutoff knob, outside both panels
 
@@ -272,7 +277,7 @@ TEST_F (WavePanelsWindowGui, TheWindowWithEachPanelOpenOverTheDimmedMainPanelAtS
     for (const auto& c : cases)
     {
         c.open();
-        pumpFor (100);
+        pumpFor (500); // the hint's fade-out is over
         ASSERT_TRUE (c.panel->isShowing()) << c.name;
 
         for (const float scale : { 1.0f, 2.0f })

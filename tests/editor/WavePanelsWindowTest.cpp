@@ -371,14 +371,17 @@ TEST_F (WavePanelsWindowTest, TheEditorButtonOpensTheEditorOnTheCustomWaveThatSo
     for (int i = 0; i < 32; ++i)
         table[2][(size_t) i] = (float) (i - 16) / 32.0f;
     processor->setCustomWaves (table);
-    set (Parameter::OscWave, kCustom3Value);
+    ASSERT_FALSE (processor->helpTourDone);
+
+    // Choosing a custom wave in the box fades the hint in beside the EDITOR button.
+    w.oscWaveBox.setSelectedIndex (20, true, true);
+    ASSERT_TRUE (pumpUntil ([&] { return w.helpBubble.isVisible() && w.helpBubble.getAlpha() == 1.0f; }, 5000));
+    EXPECT_EQ (w.helpBubble.getParentComponent(), &w);
+    EXPECT_TRUE (w.getLocalBounds().contains (w.helpBubble.getBounds()));
+    EXPECT_TRUE (w.helpBubble.text.isNotEmpty());
+    EXPECT_EQ (processor->currentWaveNumber.load(), 20);
     tick();
     ASSERT_TRUE (w.editorButton.isVisible()) << "a custom wave is selected";
-
-    // The help bubble was faded in when the custom wave was chosen; opening the editor ends it.
-    w.helpBubble.setVisible (true);
-    w.helpBubble.setAlpha (1.0f);
-    zapling::test::pumpUntil ([] { return true; });
 
     w.editorButton.mouseDown (mouseEventOn (w.editorButton, { 5.0f, 5.0f }, kLeft));
 
