@@ -1311,16 +1311,18 @@ void ZaplingPluginWindow::randomizeParameters()
 {
     auto& p = *processor;
     p.suspendProcessing (true);
+    juce::Array<orbel::OrbelKnob*> drawnKnobs;
 
     for (auto* knob : knobList)
     {
         if (knob->locked)
             continue;
 
-        // Hundredths from 0.00 to 0.99; the parameter follows when the notification arrives.
+        // Hundredths from 0.00 to 0.99.
         const auto value = std::floor (kRandomKnobSteps * random.nextFloat()) / kRandomKnobSteps;
-        knob->setValue (value, juce::sendNotificationAsync);
+        knob->setValue (value, juce::dontSendNotification);
         knob->valueLabel.setText (knob->getTextFromValue (knob->getValue()), juce::dontSendNotification);
+        drawnKnobs.add (knob);
     }
 
     for (auto* button : parameterButtonList)
@@ -1341,4 +1343,11 @@ void ZaplingPluginWindow::randomizeParameters()
     }
 
     p.suspendProcessing (false);
+
+    // The knobs' parameters follow once processing runs again, each as one change. They are set
+    // here rather than by a notification posted to the message loop: a synchronisation tick
+    // that ran first would move the knob back to its old parameter value and the draw was lost.
+    for (auto* knob : drawnKnobs)
+        if (knob->parameter != nullptr)
+            knob->parameter->setValueNotifyingHost ((float) knob->getValue());
 }
