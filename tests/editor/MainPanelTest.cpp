@@ -644,4 +644,37 @@ TEST_F (MainPanelTest, TheBackgroundCoverAndTheCloseMessageCloseTheStepperPanel)
     EXPECT_FALSE (w.stepperPanel.isVisible());
     EXPECT_FALSE (w.backgroundCover.isVisible());
 }
+
+TEST_F (MainPanelTest, ChoicesInTheOscillatorBoxAndEditsOfTheStepperPanelReachTheProcessor)
+{
+    auto& w = *window;
+    processor->helpTourDone = false;
+
+    // Custom 3: the parameter, the EDITOR button and the hint at once.
+    w.oscWaveBox.setSelectedIndex (20, true, true);
+    deliverMessages();
+    EXPECT_FLOAT_EQ (parameter (Parameter::OscWave).getValue(), 0.56f);
+    EXPECT_TRUE (w.editorButton.isVisible());
+    EXPECT_FALSE (w.waveformCaption->isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return w.helpBubble.isVisible() && w.helpBubble.getAlpha() > 0.9f; }, 3000));
+
+    // Saw: all three back.
+    w.oscWaveBox.setSelectedIndex (4, true, true);
+    deliverMessages();
+    EXPECT_FLOAT_EQ (parameter (Parameter::OscWave).getValue(), 0.10f);
+    EXPECT_FALSE (w.editorButton.isVisible());
+    EXPECT_TRUE (w.waveformCaption->isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return w.helpBubble.getAlpha() == 0.0f || ! w.helpBubble.isVisible(); }, 3000));
+
+    // A panel edit goes over whole: steps as the panel shows them, switches and the rate.
+    w.setStepperPanelOpen (true);
+    w.stepperPanel.pitchSliders[2].setValue (12.0, juce::dontSendNotification);
+    w.stepperPanel.waveSliders[5].setValue (14.0, juce::dontSendNotification);
+    w.stepperPanel.pitchSwitch.setToggleState (true, juce::dontSendNotification);
+    w.stepperPanel.sendChangeMessage();
+    deliverMessages();
+    EXPECT_EQ (processor->pitchSteps[2], 12);
+    EXPECT_EQ (processor->waveformSteps[5], 14);
+    EXPECT_TRUE (processor->laneSwitches[ZaplingAudioProcessor::pitchLane].load());
+}
 } // namespace
