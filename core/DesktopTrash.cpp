@@ -116,6 +116,10 @@ juce::Result DesktopTrash::moveToTrash (const juce::File& file)
     const auto filesFolder = trash.getChildFile ("files");
     const auto infoFolder = trash.getChildFile ("info");
 
+    // The data folder itself may not exist yet on a fresh account.
+    if (! trash.getParentDirectory().isDirectory())
+        trash.getParentDirectory().createDirectory();
+
     if (! makePrivateFolder (trash) || ! makePrivateFolder (filesFolder) || ! makePrivateFolder (infoFolder))
         return juce::Result::fail (systemError ("The trash folder cannot be made"));
 

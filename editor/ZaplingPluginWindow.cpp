@@ -871,7 +871,18 @@ void ZaplingPluginWindow::onSavePresetFileChosen (const juce::File& chosen)
     if (chosen == juce::File())
         return; // cancelled
 
-    const auto path = chosen.getFullPathName();
+    // Always a preset file; and an existing file is replaced only when it is a preset of the
+    // presets folder (its real path inside it), never a file elsewhere that the dialog reached.
+    const auto target = chosen.getFileExtension() == PresetFiles::kExtension ? chosen
+                                                                              : chosen.withFileExtension (PresetFiles::kExtension);
+
+    if (target.exists() && ! PresetFiles::isPresetFileInside (target, windowSettings.getPresetsFolder()))
+    {
+        showFailure (juce::MessageBoxIconType::NoIcon, saveFailedTitle, PresetFiles::kSaveFailedMessage);
+        return;
+    }
+
+    const auto path = target.getFullPathName();
     const auto error = processor->savePresetFile (path);
 
     if (error.isNotEmpty())

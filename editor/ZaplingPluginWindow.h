@@ -216,7 +216,9 @@ public:
 
     /** Save Preset: opens the save dialog asynchronously. */
     void onSavePresetClicked();
-    /** The dialog closed: writes the preset there and selects it, or shows why it failed. */
+    /** The dialog closed: writes the preset there (".vlp" added when missing) and selects it,
+        or shows why it failed. An existing file is replaced only when it is a preset inside the
+        presets folder. */
     void onSavePresetFileChosen (const juce::File& chosen);
     /** The file the save dialog starts at. */
     juce::File getInitialSaveFile();

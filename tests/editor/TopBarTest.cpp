@@ -622,10 +622,37 @@ TEST_F (PresetFolderTest, ASavedPresetLoadsBackAndIsSelectedAndAFailedSaveIsShow
     EXPECT_EQ (processor->presetPath, mine.getFullPathName());
     EXPECT_EQ (browser.getLabelText(), "My Sound");
 
+    // Saving over a preset of the folder replaces it (the dialog asked first).
+    setValue (Parameter::Cutoff, 0.61f);
+    window->onSavePresetFileChosen (juce::File (files[3]));
+    EXPECT_EQ (failures.size(), 1);
+    setValue (Parameter::Cutoff, 0.0f);
+    ASSERT_TRUE (processor->loadPresetFile (files[3]));
+    EXPECT_NEAR (value (Parameter::Cutoff), 0.61f, 1e-4);
+
+    // Without an extension the preset still is a ".vlp" file.
+    window->onSavePresetFileChosen (presetsFolder().getChildFile ("User/Plain"));
+    EXPECT_TRUE (presetsFolder().getChildFile ("User/Plain.vlp").existsAsFile());
+    EXPECT_EQ (browser.getLabelText(), "Plain");
+    const auto plainPath = processor->presetPath;
+
+    // Replacing an existing file is refused unless it is a preset of the folder: neither a file
+    // outside it nor one reached through a link out of it is overwritten.
+    const auto farFile = outside.getChildFile ("Far.vlp");
+    const auto farBefore = farFile.loadFileAsString();
+    const auto foreign = sandbox.root.getChildFile ("elsewhere/notes.vlp");
+    foreign.replaceWithText ("someone else's");
+    for (const auto& file : { farFile, presetsFolder().getChildFile ("Shared/Far.vlp"), foreign })
+        window->onSavePresetFileChosen (file);
+    EXPECT_EQ (failures.size(), 4);
+    EXPECT_EQ (farFile.loadFileAsString(), farBefore);
+    EXPECT_EQ (foreign.loadFileAsString(), "someone else's");
+    EXPECT_EQ (processor->presetPath, plainPath);
+
     // A cancelled dialog does nothing.
     window->onSavePresetFileChosen (juce::File());
-    EXPECT_EQ (failures.size(), 1);
-    EXPECT_EQ (processor->presetPath, mine.getFullPathName());
+    EXPECT_EQ (failures.size(), 4);
+    EXPECT_EQ (processor->presetPath, plainPath);
 }
 
 TEST_F (PresetFolderTest, DeleteMovesOnlyPresetsOfTheFolderToTheTrashAndReportsAFailingTrash)
