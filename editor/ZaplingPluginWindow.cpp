@@ -511,6 +511,7 @@ void ZaplingPluginWindow::buildTopBarControls()
     bypassButton.setLocked (true);
     bypassButton.useDoubleResolutionImages();
     bypassButton.setTitle ("Bypass");
+    bypassButton.leftHanded = processor->leftHandedMouse;
 
     buildLinksMenu();
 
@@ -523,6 +524,7 @@ void ZaplingPluginWindow::buildTopBarControls()
     stepperToggle.useDoubleResolutionImages();
     stepperToggle.addListener (this);
     stepperToggle.setClickingTogglesState (true);
+    stepperToggle.leftHanded = processor->leftHandedMouse;
 }
 
 //==============================================================================
@@ -597,6 +599,8 @@ void ZaplingPluginWindow::applyLeftHandedMouse (bool leftHanded)
     for (auto* button : parameterButtonList)
         if (button != nullptr)
             button->leftHanded = leftHanded;
+
+    stepperToggle.leftHanded = leftHanded;
 }
 
 void ZaplingPluginWindow::initMorePopupMenu()

@@ -7,6 +7,7 @@
 #include "tests/DisplayTestSupport.h"
 #include "tests/Watchdog.h"
 
+#include "core/DesktopTrash.h"
 #include "core/OrbelParameter.h"
 
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
@@ -212,4 +213,45 @@ TEST_F (TopBarGui, CopyAndPasteThroughTheClipboardRestoreTheSound)
     processor->parameters[Parameter::Cutoff]->setValueNotifyingHost (0.8f);
     choose ("Paste Preset");
     EXPECT_NEAR (processor->parameters[Parameter::Cutoff]->getValue(), 0.25f, 1e-4);
+}
+
+TEST_F (TopBarGui, DeleteAsksByNameAndMovesThePresetToTheTrashOnlyOnOk)
+{
+    Watchdog watchdog (300);
+    open();
+    auto& window = *editor->window;
+    orbel::GlobalSettings settings ("Zapling", "Vantrel");
+    const auto lead = settings.getPresetsFolder().getChildFile ("Lead.vlp");
+    ASSERT_EQ (processor->savePresetFile (lead.getFullPathName()), juce::String());
+    window.presetBrowser.setPreset (lead.getFullPathName(), false, true);
+
+    auto openBox = [&]() -> juce::AlertWindow*
+    {
+        window.deletePresetButton.onClick();
+        juce::AlertWindow* box = nullptr;
+        pumpUntil ([&]
+        {
+            auto& modal = *juce::ModalComponentManager::getInstance();
+            for (int i = 0; i < modal.getNumModalComponents(); ++i)
+                if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                    box = alert;
+            return box != nullptr;
+        }, 10000);
+        return box;
+    };
+
+    auto* box = openBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Delete Preset");
+    EXPECT_EQ (box->getDescription(), "Delete Preset. Move to the trash: Lead?");
+    writePicture (box->createComponentSnapshot (box->getLocalBounds()), "delete-preset.png");
+    box->exitModalState (0); // Cancel
+    pumpFor (100);
+    EXPECT_TRUE (lead.existsAsFile());
+
+    box = openBox();
+    ASSERT_NE (box, nullptr);
+    box->exitModalState (1); // OK
+    ASSERT_TRUE (pumpUntil ([&] { return ! lead.exists(); }, 10000));
+    EXPECT_TRUE (DesktopTrash::getHomeTrashFolder().getChildFile ("files/Lead.vlp").existsAsFile());
 }

@@ -426,6 +426,9 @@ TEST_F (TopBarTest, EachOptionDoesWhatItsItemSaysAndIsTickedTheNextTimeTheMenuOp
         EXPECT_TRUE (button->leftHanded);
     for (auto* knob : window->knobList)
         EXPECT_TRUE (knob->leftHanded);
+    EXPECT_TRUE (window->stepperToggle.leftHanded);
+    window->graphicsUpdatedCallback();
+    EXPECT_TRUE (window->bypassButton.leftHanded) << "a rebuild keeps the handedness";
     EXPECT_TRUE (settings.readProcessorValues (false).leftHandedMouse);
 
     choose ("Accelerate Graphics");
