@@ -255,3 +255,24 @@ TEST_F (TopBarGui, DeleteAsksByNameAndMovesThePresetToTheTrashOnlyOnOk)
     ASSERT_TRUE (pumpUntil ([&] { return ! lead.exists(); }, 10000));
     EXPECT_TRUE (DesktopTrash::getHomeTrashFolder().getChildFile ("files/Lead.vlp").existsAsFile());
 }
+
+TEST_F (TopBarGui, SaveOpensTheDialogAndASecondSaveReplacesIt)
+{
+    Watchdog watchdog (300);
+    open();
+    auto& window = *editor->window;
+
+    window.savePresetButton.onClick();
+    pumpFor (200);
+    ASSERT_NE (window.saveDialog, nullptr);
+    const auto* first = window.saveDialog.get();
+
+    window.savePresetButton.onClick();
+    pumpFor (200);
+    ASSERT_NE (window.saveDialog, nullptr);
+    EXPECT_NE (window.saveDialog.get(), first);
+
+    // Closing the editor with the dialog open takes the dialog with it; its answer reaches nothing.
+    closeEditor (*processor, editor);
+    pumpFor (200);
+}
