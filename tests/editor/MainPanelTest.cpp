@@ -538,8 +538,12 @@ TEST_F (MainPanelTest, TheRandomizerLeavesLockedControlsAndBypassAlone)
         EXPECT_FLOAT_EQ (now[Parameter::Bypass], 0.0f) << "never bypassed at random";
         // Draws are hundredths below 1; only a knob with coarse steps may snap up to its end.
         for (auto* knob : w.knobList)
+        {
             if (knob->getInterval() < 0.01)
+            {
                 EXPECT_LT (knob->getValue(), 1.0) << knob->getName();
+            }
+        }
     }
 
     EXPECT_EQ (moved.size(), std::size (watched));
@@ -621,13 +625,18 @@ TEST_F (MainPanelTest, ARestoredStateWithoutBindingsClearsEveryMarkAtTheNextTick
     EXPECT_EQ (w.monoPolyButton.midiLearnState, 0);
 }
 
-TEST_F (MainPanelTest, TheBackgroundCoverAndTheCloseMessageCloseTheStepperPanel)
+TEST_F (MainPanelTest, ThePowerSwitchOpensTheStepperPanelAndTheCoverOrTheCloseMessageCloseIt)
 {
     auto& w = *window;
+    auto open = [&]
+    {
+        w.stepperToggle.setToggleState (true, juce::sendNotificationSync);
+        EXPECT_TRUE (w.stepperPanel.isVisible());
+        EXPECT_TRUE (w.backgroundCover.isVisible());
+    };
+
     processor->pitchSteps[3] = 7;
-    w.setStepperPanelOpen (true);
-    EXPECT_TRUE (w.stepperPanel.isVisible());
-    EXPECT_TRUE (w.backgroundCover.isVisible());
+    open();
     EXPECT_DOUBLE_EQ (w.stepperPanel.pitchSliders[3].getValue(), 7.0);
 
     // While open, the processor does not overwrite what the user edits.
@@ -635,14 +644,20 @@ TEST_F (MainPanelTest, TheBackgroundCoverAndTheCloseMessageCloseTheStepperPanel)
     tick();
     EXPECT_DOUBLE_EQ (w.stepperPanel.pitchSliders[3].getValue(), 7.0);
 
+    // A click on the cover closes it and sets the switch off.
     w.backgroundCover.triggerClick();
     EXPECT_TRUE (pumpUntil ([&] { return ! w.stepperPanel.isVisible(); }, 5000));
     EXPECT_FALSE (w.backgroundCover.isVisible());
+    EXPECT_FALSE (w.stepperToggle.getToggleState());
 
-    w.setStepperPanelOpen (true);
+    // So does the panel's close message, through the switch; a second one changes nothing.
+    open();
     w.actionListenerCallback (StepperGUI::kCloseMessage);
     EXPECT_FALSE (w.stepperPanel.isVisible());
     EXPECT_FALSE (w.backgroundCover.isVisible());
+    EXPECT_FALSE (w.stepperToggle.getToggleState());
+    w.actionListenerCallback (StepperGUI::kCloseMessage);
+    EXPECT_FALSE (w.stepperPanel.isVisible());
 }
 
 TEST_F (MainPanelTest, ChoicesInTheOscillatorBoxAndEditsOfTheStepperPanelReachTheProcessor)
@@ -667,7 +682,7 @@ TEST_F (MainPanelTest, ChoicesInTheOscillatorBoxAndEditsOfTheStepperPanelReachTh
     EXPECT_TRUE (pumpUntil ([&] { return w.helpBubble.getAlpha() == 0.0f || ! w.helpBubble.isVisible(); }, 3000));
 
     // A panel edit goes over whole: steps as the panel shows them, switches and the rate.
-    w.setStepperPanelOpen (true);
+    w.stepperToggle.setToggleState (true, juce::sendNotificationSync);
     w.stepperPanel.pitchSliders[2].setValue (12.0, juce::dontSendNotification);
     w.stepperPanel.waveSliders[5].setValue (14.0, juce::dontSendNotification);
     w.stepperPanel.pitchSwitch.setToggleState (true, juce::dontSendNotification);
