@@ -5,6 +5,7 @@
 #include "editor/StepperGUI.h"
 #include "editor/WaveformEditor.h"
 #include "kit/AboutWindow.h"
+#include "kit/ComboboxSubmenu.h"
 #include "kit/ImageBox.h"
 #include "kit/Link.h"
 #include "kit/LoadingOverlay.h"
@@ -13,6 +14,8 @@
 #include "kit/OrbelButton.h"
 #include "kit/OrbelKnob.h"
 #include "kit/OrbelLabel.h"
+#include "kit/OrbelTopBox.h"
+#include "kit/OrbelTopNotificationAmount.h"
 #include "kit/RoundedBox.h"
 #include "kit/ValueBox.h"
 
@@ -25,6 +28,11 @@
 
 class ZaplingAudioProcessor;
 class ZaplingProcessorEditor;
+
+namespace orbel
+{
+class OrbelKnob;
+}
 
 /** The whole user interface: one component of design size 750 x 452 that the editor
     scales as a whole.
@@ -152,14 +160,14 @@ public:
     void updateMidiLearnMarks();
     /** The EDITOR button while a custom wave is selected, else the "WAVEFORM" caption. */
     void updateEditorButtonVisibility();
+    /** Knobs not held by the mouse and parameter switches take their parameters' values. */
+    void synchroniseKnobsAndButtons();
     /** The step-sequencer panel takes the processor's lanes, switches and rate where they differ. */
     void synchroniseStepperPanel();
 
     //==============================================================================
-    // The wave panels: the waveform editor, the monitor's custom waves and the stepper's switch.
+    // The wave panels: the waveform editor and the custom waves it and the monitor show.
 
-    /** The stepper power switch of the top bar (part of initTopBar). */
-    void initStepperToggle();
     /** Sets up the hidden waveform editor and fills it and the monitor with the custom waves
         every voice plays (part of initUI). */
     void initWavePanels();
@@ -173,9 +181,6 @@ public:
         follow the processor's wave; while it is open neither is moved. The monitor's custom waves
         follow the processor's when they differ (a host state or a paste brought others). */
     void synchroniseWavePanels();
-    /** After a preset load: the step-sequencer panel (open or not), the EDITOR button and the
-        editor's and the monitor's custom waves take what the processor now holds. */
-    void refreshWavePanelsAfterPresetLoad();
     /** An edit in the waveform editor: the whole table goes to every voice at once, the
         oscillator switches to the wave being edited and the monitor redraws. */
     void handleWaveformEditorChange();
@@ -199,7 +204,116 @@ public:
     juce::Label productNameLabel;
     /** The maker's logo, made anew by every initTopBar(). */
     std::unique_ptr<juce::Drawable> logo;
-    // (the top bar's buttons, frames, badge and preset browser join here)
+    //==============================================================================
+    // The top bar (initTopBar): its controls, and the actions behind them.
+
+    /** Indices of the top-bar buttons; their pictures are topBarImages[2 i] and [2 i + 1]. */
+    enum TopBarButton
+    {
+        prevPresetButtonIndex,
+        nextPresetButtonIndex,
+        savePresetButtonIndex,
+        deletePresetButtonIndex,
+        randomizerButtonIndex,
+        notificationsButtonIndex,
+        optionsButtonIndex,
+        bypassButtonIndex,
+        numTopBarButtons
+    };
+
+    /** A picture-less button over the logo and the product name: opens the links menu. */
+    orbel::OrbelButton logoButton;
+    /** The frames behind the preset controls and behind the right-hand buttons. */
+    orbel::OrbelTopBox presetFrame, rightFrame;
+    /** Shows 1 over the bell while a new notification waits. */
+    orbel::OrbelTopNotificationAmount notificationBadge;
+    /** The current preset's name and the menu of the presets folder. */
+    orbel::ComboboxSubmenu presetBrowser;
+    orbel::OrbelButton prevPresetButton, nextPresetButton, savePresetButton, deletePresetButton,
+        randomizerButton, notificationsButton, optionsButton, bypassButton;
+    /** The power switch of the step-sequencer panel. */
+    orbel::OrbelButton stepperToggle;
+
+    /** The knobs bound to parameters, in the order initUI binds them (emptied by initTopBar). */
+    juce::Array<orbel::OrbelKnob*> knobList;
+    /** The switches bound to parameters: Bypass first, then the main panel's (emptied by
+        initTopBar). */
+    juce::Array<orbel::OrbelButton*> parameterButtonList;
+
+    /** The save dialog while it is open; replaced by the next save, or goes with the window. */
+    std::unique_ptr<juce::FileChooser> saveDialog;
+
+    /** The logo button, preset controls, frames, badge, right-hand buttons, links menu and
+        stepper power switch: the part of initTopBar between the product name and the EDITOR
+        button. */
+    void buildTopBarControls();
+    /** The links menu, made anew. */
+    void buildLinksMenu();
+
+    /** The top-bar button of an index. */
+    orbel::OrbelButton& getTopBarButton (TopBarButton index);
+
+    /** Shows the links menu under the logo. */
+    void showLinksMenu();
+    // The links menu's actions; each opens its address in the desktop's browser.
+    void onWebsiteLinkSelected();
+    void onChatLinkSelected();
+    void onPhotoLinkSelected();
+    void onMicroblogLinkSelected();
+    void onSocialNetworkLinkSelected();
+    void onVideoLinkSelected();
+    /** The options menu's web-page item: the maker's web page, whose address is a setting. */
+    void onWebPageSelected();
+
+    /** Rebuilds the options menu from the current settings. */
+    void initMorePopupMenu();
+    /** Builds the options menu, then shows it at the Options button. */
+    void showOptionsMenu();
+    /** In a standalone build, the audio/MIDI settings item and the MIDI-channel submenu at the
+        top of the options menu; nothing in the plug-ins. */
+    void addStandaloneItems (juce::PopupMenu& menu);
+    /** Gives every knob and parameter button the mouse handedness. */
+    void applyLeftHandedMouse (bool leftHanded);
+
+    /** Loads the preset the browser selected (its change message). */
+    void loadPresetFromBrowser();
+
+    /** Save Preset: opens the save dialog asynchronously. */
+    void onSavePresetClicked();
+    /** The dialog closed: writes the preset there (".vlp" added when missing) and selects it,
+        or shows why it failed. An existing file is replaced only when it is a preset inside the
+        presets folder. */
+    void onSavePresetFileChosen (const juce::File& chosen);
+    /** The file the save dialog starts at. */
+    juce::File getInitialSaveFile();
+    /** Delete Preset: asks, then moves the selected preset to the trash. */
+    void onDeletePresetClicked();
+    /** The confirmation closed (result 0: cancelled). Moves the file to the trash only when it
+        is a preset inside the presets folder; a failed move is shown, never passed over. */
+    void onDeletePresetConfirmed (int result, const juce::String& path);
+    /** Notifications: fills and opens the news panel and clears the badge. */
+    void onNotificationsClicked();
+
+    /** A failed save or delete is told in a message box; when set, this is called instead
+        (title, message). */
+    std::function<void (const juce::String&, const juce::String&)> failureReporter;
+    void showFailure (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+
+    /** Presets are saved by default into this folder of the presets folder. */
+    static constexpr const char* userPresetsSubPath = "/User/";
+    /** A preset path containing this (any case) is not offered as the dialog's start. */
+    static constexpr const char* factoryPresetMarker = "factory";
+    static constexpr const char* saveDialogTitle = "Save Preset";
+    static constexpr const char* saveFailedTitle = "Could Not Save Preset";
+    static constexpr const char* deleteTitle = "Delete Preset";
+    static constexpr const char* deleteQuestion = "Move to the trash: ";
+    static constexpr const char* deleteFailedTitle = "Preset Not Deleted";
+    static constexpr const char* placeholderIdentifier = "notice";
+    static constexpr const char* noNewsTitle = "No news";
+    static constexpr const char* noNewsText = "There is nothing new for now.";
+    static constexpr const char* newsOffTitle = "Notifications are off";
+    static constexpr const char* newsOffText = "Switch them on in the options menu to see the news.";
+
 
     //==============================================================================
     // Main panel (built by initUI). Knobs, one per knob parameter:
@@ -222,17 +336,10 @@ public:
     Link subOscLink;
     /** The 26 oscillator waves; shows no picture, the waveform monitor over it shows the wave. */
     orbel::ImageBox oscWaveBox;
-    /** The knobs bound to parameters, in the order initUI binds them. */
-    juce::Array<orbel::OrbelKnob*> knobList;
-    /** The buttons bound to parameters: Bypass (top bar) first, then LFOSync, MonoPoly,
-        FilterMode, DelaySync. */
-    juce::Array<orbel::OrbelButton*> parameterButtonList;
     /** Hidden until the stepper power switch opens it. */
     StepperGUI stepperPanel;
     /** Covers the main panel behind an open panel; a click on it closes the panel. */
     orbel::OrbelButton backgroundCover;
-    /** The top bar's power switch of the step-sequencer panel (no parameter). */
-    orbel::OrbelButton stepperToggle;
     /** Switches the envelope section between the amplitude and the pitch envelope. */
     orbel::OrbelButton envelopeTargetSwitch;
     // (end of the main panel's controls)
@@ -253,7 +360,7 @@ public:
     juce::Random random;
     /** The window's own handle on the settings files and folders. */
     orbel::GlobalSettings windowSettings { JucePlugin_Name, JucePlugin_Manufacturer };
-    // (the keyboard strip of a standalone build and the save dialog join here)
+    // (the keyboard strip of a standalone build joins here)
     /** The frame picture around the waveform monitor. */
     juce::ImageComponent waveformFrame;
     /** Draws the wave that sounds, or the one selected. */

@@ -67,4 +67,45 @@ TEST_F (MainPanelPicturesGui, TheMainPanelDrawsItsKnobsCaptionsAndBoxesAtScaleOn
     processor->editorBeingDeleted (editor.get());
     editor.reset();
 }
+
+/** A transparent layer over the whole editor that counts how often anything under it is
+    painted: every repainted region of the editor paints the layer above it too. */
+struct PaintCounter : juce::Component
+{
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+TEST_F (MainPanelPicturesGui, TicksWithNothingChangedPaintNothingAndAnAutomatedKnobIsRepainted)
+{
+    auto processor = makeProcessor();
+    auto editor = openEditor (*processor);
+    auto& window = *editor->window;
+    juce::Component top;
+    PaintCounter counter;
+    top.addAndMakeVisible (*editor);
+    top.addAndMakeVisible (counter);
+    top.setSize (editor->getWidth(), editor->getHeight());
+    counter.setBounds (top.getLocalBounds());
+    top.addToDesktop (0);
+    top.setVisible (true);
+
+    // Settled: the skin is there, the lock marks are applied, the first paint is done.
+    ASSERT_TRUE (pumpUntil ([&] { return ! window.isWaitingForSkin(); }));
+    zapling::test::pumpFor (1300);
+    ASSERT_GT (counter.paints, 0);
+
+    // About nine ticks of the running synchronisation with nothing changing.
+    counter.paints = 0;
+    zapling::test::pumpFor (500);
+    EXPECT_EQ (counter.paints, 0) << "an idle tick repaints nothing";
+
+    processor->parameters[(size_t) ZaplingAudioProcessor::OrbelParameter::Cutoff]->setValueNotifyingHost (0.3f);
+    EXPECT_TRUE (pumpUntil ([&] { return counter.paints > 0; }, 1000)) << "the moved knob is repainted";
+
+    top.removeAllChildren();
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+}
 } // namespace

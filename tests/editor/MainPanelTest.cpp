@@ -3,6 +3,7 @@
 #include "core/OrbelParameter.h"
 #include "kit/LockLearnMenus.h"
 
+#include <set>
 #include <vector>
 
 namespace
@@ -39,6 +40,8 @@ struct MainPanelTest : EditorFixture
 
     juce::AudioProcessorParameter& parameter (int index) { return *processor->parameters[(size_t) index]; }
     void tick() { window->timerCallback (ZaplingPluginWindow::syncTimerId); }
+    /** Widgets report menu choices as action messages, delivered by the message loop. */
+    static void deliverMessages() { zapling::test::pumpFor (30); }
 
     static std::shared_ptr<SharedData> store;
     std::unique_ptr<ZaplingAudioProcessor> processor;
@@ -85,14 +88,27 @@ struct HostRecorder : juce::AudioProcessorListener
 };
 
 juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
-                               int clicks = 1)
+                               juce::Point<float> downPosition = { -1.0f, -1.0f })
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, position, modifiers, juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
-                             &component, now, position, now, clicks, false);
+    static juce::int64 ms = juce::Time::currentTimeMillis();
+    const juce::Time time (++ms);
+    const auto down = downPosition.x < 0.0f ? position : downPosition;
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, time, down, time, 1,
+                             position != down);
+}
+
+const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+
+/** True when the menu holds an enabled item with this text, at any depth. */
+bool menuHasItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return true;
+    return false;
 }
 
 //==============================================================================
@@ -355,5 +371,325 @@ TEST_F (MainPanelTest, TheEnvelopeSectionShowsTheTargetAndItsCaptionSwitchesIt)
     // (the switch's click arrives through the message loop)
     EXPECT_TRUE (pumpUntil ([this] { return ! processor->envelopeTarget; }, 5000));
     expectShown (false);
+}
+
+//==============================================================================
+TEST_F (MainPanelTest, TheTickMovesControlsTheProcessorChangedButNeverAKnobTheMouseHolds)
+{
+    auto& w = *window;
+    auto& cutoff = parameter (Parameter::Cutoff);
+
+    cutoff.setValueNotifyingHost (0.25f);
+    parameter (Parameter::MonoPoly).setValueNotifyingHost (1.0f);
+    parameter (Parameter::LFODest).setValueNotifyingHost (0.25f);   // CUTOFF
+    parameter (Parameter::SubOscTune).setValueNotifyingHost (0.0f); // -24
+    parameter (Parameter::OscWave).setValueNotifyingHost (0.56f);   // Custom 3
+    tick();
+
+    EXPECT_NEAR (w.cutoffKnob.getValue(), (double) cutoff.getValue(), 1.0e-6);
+    EXPECT_EQ (w.cutoffKnob.valueLabel.getText(), w.cutoffKnob.getTextFromValue (w.cutoffKnob.getValue()));
+    EXPECT_TRUE (w.monoPolyButton.getToggleState());
+    EXPECT_EQ (w.lfoDestBox.selectedIndex, 2);
+    EXPECT_EQ (w.subOscTuneBox.selectedIndex, 0);
+    EXPECT_EQ (w.oscWaveBox.selectedIndex, 20);
+    EXPECT_TRUE (w.editorButton.isVisible()) << "a custom wave: the EDITOR button instead of the caption";
+    EXPECT_FALSE (w.waveformCaption->isVisible());
+    EXPECT_EQ (w.waveformMonitor.waveNumber, 20) << "no voice sounds: the selected wave";
+    EXPECT_TRUE (w.stepperPanel.stepLamps[0].getToggleState());
+
+    // Held: the host's values do not move it; released, it follows at the next tick.
+    const auto centre = w.cutoffKnob.getLocalBounds().getCentre().toFloat();
+    w.cutoffKnob.mouseDown (mouseEventOn (w.cutoffKnob, centre, leftButton));
+    const auto held = w.cutoffKnob.getValue();
+    cutoff.setValueNotifyingHost (0.9f);
+    tick();
+    tick();
+    EXPECT_DOUBLE_EQ (w.cutoffKnob.getValue(), held);
+    w.cutoffKnob.mouseUp (mouseEventOn (w.cutoffKnob, centre, {}, centre));
+    tick();
+    EXPECT_NEAR (w.cutoffKnob.getValue(), (double) cutoff.getValue(), 1.0e-6);
+
+    parameter (Parameter::OscWave).setValueNotifyingHost (0.10f); // Saw
+    tick();
+    EXPECT_FALSE (w.editorButton.isVisible());
+    EXPECT_TRUE (w.waveformCaption->isVisible());
+}
+
+TEST_F (MainPanelTest, AKnobDragAndASwitchClickReachTheHostAsWholeGestures)
+{
+    auto& w = *window;
+    HostRecorder host;
+    processor->addListener (&host);
+
+    // A drag (downwards: the filter starts fully open): one begin, values, one end.
+    const auto centre = w.cutoffKnob.getLocalBounds().getCentre().toFloat();
+    w.cutoffKnob.mouseDown (mouseEventOn (w.cutoffKnob, centre, leftButton));
+    for (int dy = 5; dy <= 40; dy += 5)
+        w.cutoffKnob.mouseDrag (mouseEventOn (w.cutoffKnob, centre + juce::Point<float> (0.0f, (float) dy), leftButton, centre));
+    w.cutoffKnob.mouseUp (mouseEventOn (w.cutoffKnob, centre + juce::Point<float> (0.0f, 40.0f), {}, centre));
+
+    const auto kinds = host.kindsFor (Parameter::Cutoff);
+    ASSERT_GE (kinds.size(), 3u) << kinds;
+    EXPECT_EQ (kinds.front(), 'b');
+    EXPECT_EQ (kinds.back(), 'e');
+    EXPECT_EQ (std::count (kinds.begin(), kinds.end(), 'b'), 1) << kinds;
+    EXPECT_EQ (std::count (kinds.begin(), kinds.end(), 'e'), 1) << kinds;
+    EXPECT_FLOAT_EQ (parameter (Parameter::Cutoff).getValue(), (float) w.cutoffKnob.getValue());
+
+    // A switch: begin, exactly one value, end; and back.
+    for (int click = 0; click < 2; ++click)
+    {
+        const float expected = parameter (Parameter::MonoPoly).getValue() > 0.5f ? 0.0f : 1.0f;
+        host.events.clear();
+        w.monoPolyButton.mouseDown (mouseEventOn (w.monoPolyButton, { 5.0f, 5.0f }, leftButton));
+        w.monoPolyButton.mouseUp (mouseEventOn (w.monoPolyButton, { 5.0f, 5.0f }, {}));
+        EXPECT_EQ (host.kindsFor (Parameter::MonoPoly), "bve");
+        EXPECT_FLOAT_EQ (parameter (Parameter::MonoPoly).getValue(), expected);
+    }
+
+    // A list choice is one change without a gesture.
+    host.events.clear();
+    w.lfoDestBox.setSelectedIndex (3, true, true);
+    deliverMessages();
+    EXPECT_EQ (host.kindsFor (Parameter::LFODest), "v");
+    EXPECT_FLOAT_EQ (parameter (Parameter::LFODest).getValue(), 0.35f);
+
+    processor->removeListener (&host);
+}
+
+TEST_F (MainPanelTest, SavedLocksShowASecondInAndTheLockStringFollowsTheWidgetsInListOrder)
+{
+    // A second window on a processor whose saved state locks three parameters.
+    closeEditor (*processor, editor);
+    processor->lockedParameters = juce::StringArray ({ "OscWave", "MonoPoly", "Cutoff" });
+    editor = openEditor (*processor);
+    window = editor->window.get();
+    auto& w = *window;
+
+    EXPECT_FALSE (w.cutoffKnob.locked) << "not before the second is up";
+    w.timerCallback (ZaplingPluginWindow::lockMarksTimerId);
+    EXPECT_FALSE (w.isTimerRunning (ZaplingPluginWindow::lockMarksTimerId));
+    EXPECT_TRUE (w.cutoffKnob.locked && w.cutoffKnob.randomLocked);
+    EXPECT_TRUE (w.cutoffKnob.lockIcon.isVisible());
+    EXPECT_TRUE (w.monoPolyButton.locked);
+    EXPECT_TRUE (w.monoPolyButton.lockIcon.isVisible());
+    EXPECT_TRUE (w.oscWaveBox.locked && w.oscWaveBox.randomLocked);
+    EXPECT_FALSE (w.resonanceKnob.locked);
+
+    // Locking one more through its menu rebuilds the list: knobs, then buttons, then boxes.
+    w.resonanceKnob.handleMenuResult (orbel::LockLearnMenus::buttonAndKnobIds.lock);
+    deliverMessages();
+    EXPECT_EQ (processor->lockText, "Cutoff|Resonance|MonoPoly|OscWave");
+
+    // The host state keeps the list, and another instance reads it back in this order.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    auto other = makeProcessor();
+    other->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (other->lockText, "Cutoff|Resonance|MonoPoly|OscWave");
+    EXPECT_EQ (other->lockedParameters, juce::StringArray ({ "Cutoff", "Resonance", "MonoPoly", "OscWave" }));
+}
+
+TEST_F (MainPanelTest, TheRandomizerLeavesLockedControlsAndBypassAlone)
+{
+    auto& w = *window;
+    w.random.setSeed (1234);
+
+    auto snapshot = [this]
+    {
+        std::vector<float> values;
+        for (auto* p : processor->getParameters())
+            values.push_back (p->getValue());
+        return values;
+    };
+    auto randomize = [&]
+    {
+        w.randomizeParameters();
+        // Knobs reach their parameters through asynchronous notifications.
+        zapling::test::pumpFor (50);
+    };
+
+    // Everything locked: nothing changes.
+    w.cutoffKnob.handleMenuResult (orbel::LockLearnMenus::buttonAndKnobIds.lockAll);
+    deliverMessages();
+    EXPECT_TRUE (w.oscWaveBox.locked && w.oscWaveBox.randomLocked && w.subOscTuneBox.randomLocked);
+    EXPECT_EQ (processor->lockedParameters.size(), 23 + 4 + 4);
+    const auto before = snapshot();
+    randomize();
+    EXPECT_EQ (snapshot(), before);
+
+    // Everything unlocked: knobs, switches and boxes move over a few draws; Bypass never does.
+    w.cutoffKnob.handleMenuResult (orbel::LockLearnMenus::buttonAndKnobIds.unlockAll);
+    deliverMessages();
+    EXPECT_TRUE (processor->lockedParameters.isEmpty());
+    EXPECT_EQ (processor->lockText, "");
+    const int watched[] = { Parameter::Cutoff, Parameter::Attack, Parameter::MonoPoly, Parameter::FilterMode,
+                            Parameter::OscWave, Parameter::LFOWave, Parameter::LFODest, Parameter::SubOscTune };
+    std::set<int> moved;
+
+    for (int draw = 0; draw < 8; ++draw)
+    {
+        const auto old = snapshot();
+        randomize();
+        const auto now = snapshot();
+        for (const int index : watched)
+            if (now[(size_t) index] != old[(size_t) index])
+                moved.insert (index);
+        EXPECT_FLOAT_EQ (now[Parameter::Bypass], 0.0f) << "never bypassed at random";
+        // Draws are hundredths below 1; only a knob with coarse steps may snap up to its end.
+        for (auto* knob : w.knobList)
+        {
+            if (knob->getInterval() < 0.01)
+            {
+                EXPECT_LT (knob->getValue(), 1.0) << knob->getName();
+            }
+        }
+    }
+
+    EXPECT_EQ (moved.size(), std::size (watched));
+
+    // A locked oscillator wave keeps its wave.
+    const auto wave = parameter (Parameter::OscWave).getValue();
+    w.oscWaveBox.handleLockMenuResult (orbel::LockLearnMenus::boxIds.lock);
+    deliverMessages();
+    EXPECT_TRUE (processor->lockedParameters.contains ("OscWave"));
+    for (int draw = 0; draw < 4; ++draw)
+        randomize();
+    EXPECT_FLOAT_EQ (parameter (Parameter::OscWave).getValue(), wave);
+}
+
+TEST_F (MainPanelTest, LearningFromAKnobMenuBindsTheNextControllerAndRemovingRewritesTheFile)
+{
+    auto& w = *window;
+    auto& map = processor->midiLearnMap;
+    const auto& ids = orbel::LockLearnMenus::buttonAndKnobIds;
+
+    w.cutoffKnob.handleMenuResult (ids.learn);
+    deliverMessages();
+    EXPECT_EQ (map.getArmedParameter(), (int) Parameter::Cutoff);
+
+    // The audio thread's side: CC 74 arrives.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 100), 0);
+    map.learnAndPlay (midi);
+    EXPECT_EQ (map.getControllerFor (Parameter::Cutoff), 74);
+
+    tick();
+    EXPECT_EQ (w.cutoffKnob.learnedController, 74);
+    EXPECT_EQ (w.cutoffKnob.midiLearnState, 2);
+    EXPECT_TRUE (menuHasItem (w.cutoffKnob.contextMenu, "Remove CC(74)"));
+    EXPECT_FALSE (map.changed.load()) << "taken by the tick";
+
+    // Remove: both directions unbound and the file written without it.
+    const int writes = map.getNumFileWrites();
+    w.cutoffKnob.handleMenuResult (ids.removeLearned);
+    deliverMessages();
+    EXPECT_EQ (map.getControllerFor (Parameter::Cutoff), MidiLearnMap::kNone);
+    EXPECT_EQ (map.getParameterFor (74), MidiLearnMap::kNone);
+    EXPECT_GT (map.getNumFileWrites(), writes);
+    const auto file = map.getMidiLearnFile();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (file.loadFileAsString().contains ("\"74\""));
+    EXPECT_EQ (w.cutoffKnob.learnedController, -1);
+    EXPECT_FALSE (w.cutoffKnob.learnRemoved);
+
+    // Stop learning disarms.
+    w.resonanceKnob.handleMenuResult (ids.learn);
+    deliverMessages();
+    EXPECT_EQ (map.getArmedParameter(), (int) Parameter::Resonance);
+    w.resonanceKnob.handleMenuResult (ids.stopLearning);
+    deliverMessages();
+    EXPECT_EQ (map.getArmedParameter(), MidiLearnMap::kNone);
+}
+
+TEST_F (MainPanelTest, ARestoredStateWithoutBindingsClearsEveryMarkAtTheNextTick)
+{
+    auto& w = *window;
+    auto& map = processor->midiLearnMap;
+
+    juce::MemoryBlock unbound;
+    makeProcessor()->getStateInformation (unbound);
+
+    map.setBinding (Parameter::Cutoff, 74);
+    map.setBinding (Parameter::MonoPoly, 20);
+    tick();
+    EXPECT_EQ (w.cutoffKnob.learnedController, 74);
+    EXPECT_EQ (w.monoPolyButton.learnedController, 20);
+
+    processor->setStateInformation (unbound.getData(), (int) unbound.getSize());
+    tick();
+    for (auto* knob : w.knobList)
+        EXPECT_EQ (knob->learnedController, -1) << knob->getName();
+    for (auto* button : w.parameterButtonList)
+        EXPECT_EQ (button->learnedController, -1);
+    EXPECT_EQ (w.monoPolyButton.midiLearnState, 0);
+}
+
+TEST_F (MainPanelTest, ThePowerSwitchOpensTheStepperPanelAndTheCoverOrTheCloseMessageCloseIt)
+{
+    auto& w = *window;
+    auto open = [&]
+    {
+        w.stepperToggle.setToggleState (true, juce::sendNotificationSync);
+        EXPECT_TRUE (w.stepperPanel.isVisible());
+        EXPECT_TRUE (w.backgroundCover.isVisible());
+    };
+
+    processor->pitchSteps[3] = 7;
+    open();
+    EXPECT_DOUBLE_EQ (w.stepperPanel.pitchSliders[3].getValue(), 7.0);
+
+    // While open, the processor does not overwrite what the user edits.
+    processor->pitchSteps[3] = 2;
+    tick();
+    EXPECT_DOUBLE_EQ (w.stepperPanel.pitchSliders[3].getValue(), 7.0);
+
+    // A click on the cover closes it and sets the switch off.
+    w.backgroundCover.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return ! w.stepperPanel.isVisible(); }, 5000));
+    EXPECT_FALSE (w.backgroundCover.isVisible());
+    EXPECT_FALSE (w.stepperToggle.getToggleState());
+
+    // So does the panel's close message, through the switch; a second one changes nothing.
+    open();
+    w.actionListenerCallback (StepperGUI::kCloseMessage);
+    EXPECT_FALSE (w.stepperPanel.isVisible());
+    EXPECT_FALSE (w.backgroundCover.isVisible());
+    EXPECT_FALSE (w.stepperToggle.getToggleState());
+    w.actionListenerCallback (StepperGUI::kCloseMessage);
+    EXPECT_FALSE (w.stepperPanel.isVisible());
+}
+
+TEST_F (MainPanelTest, ChoicesInTheOscillatorBoxAndEditsOfTheStepperPanelReachTheProcessor)
+{
+    auto& w = *window;
+    processor->helpTourDone = false;
+
+    // Custom 3: the parameter, the EDITOR button and the hint at once.
+    w.oscWaveBox.setSelectedIndex (20, true, true);
+    deliverMessages();
+    EXPECT_FLOAT_EQ (parameter (Parameter::OscWave).getValue(), 0.56f);
+    EXPECT_TRUE (w.editorButton.isVisible());
+    EXPECT_FALSE (w.waveformCaption->isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return w.helpBubble.isVisible() && w.helpBubble.getAlpha() > 0.9f; }, 3000));
+
+    // Saw: all three back.
+    w.oscWaveBox.setSelectedIndex (4, true, true);
+    deliverMessages();
+    EXPECT_FLOAT_EQ (parameter (Parameter::OscWave).getValue(), 0.10f);
+    EXPECT_FALSE (w.editorButton.isVisible());
+    EXPECT_TRUE (w.waveformCaption->isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return w.helpBubble.getAlpha() == 0.0f || ! w.helpBubble.isVisible(); }, 3000));
+
+    // A panel edit goes over whole: steps as the panel shows them, switches and the rate.
+    w.stepperToggle.setToggleState (true, juce::sendNotificationSync);
+    w.stepperPanel.pitchSliders[2].setValue (12.0, juce::dontSendNotification);
+    w.stepperPanel.waveSliders[5].setValue (14.0, juce::dontSendNotification);
+    w.stepperPanel.pitchSwitch.setToggleState (true, juce::dontSendNotification);
+    w.stepperPanel.sendChangeMessage();
+    deliverMessages();
+    EXPECT_EQ (processor->pitchSteps[2], 12);
+    EXPECT_EQ (processor->waveformSteps[5], 14);
+    EXPECT_TRUE (processor->laneSwitches[ZaplingAudioProcessor::pitchLane].load());
 }
 } // namespace

@@ -502,8 +502,10 @@ TEST_F (WavePanelsWindowTest, APresetLoadOrAHostStateBringsItsStepsAndCustomWave
 
     // Loaded while the stepper panel is open: the panel shows it all the same.
     clickStepperToggle();
-    ASSERT_TRUE (processor->loadPresetFile (preset.getFullPathName()));
-    w.refreshWavePanelsAfterPresetLoad();
+    w.presetBrowser.setPreset (preset.getFullPathName(), false, true);
+    ASSERT_EQ (w.presetBrowser.getCurrentPresetPath(), preset.getFullPathName());
+    w.loadPresetFromBrowser();
+    ASSERT_EQ (processor->getCustomWaves(), drawn);
 
     auto& panel = w.stepperPanel;
     EXPECT_EQ (panel.pitchSliders[1].getValue(), 12.0);
