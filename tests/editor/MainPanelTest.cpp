@@ -548,6 +548,11 @@ TEST_F (MainPanelTest, TheRandomizerLeavesLockedControlsAndBypassAlone)
 
     EXPECT_EQ (moved.size(), std::size (watched));
 
+    // The top bar's Randomizer button draws the same way.
+    const auto beforeClick = snapshot();
+    w.randomizerButton.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return snapshot() != beforeClick; }, 3000));
+
     // A locked oscillator wave keeps its wave.
     const auto wave = parameter (Parameter::OscWave).getValue();
     w.oscWaveBox.handleLockMenuResult (orbel::LockLearnMenus::boxIds.lock);
