@@ -548,6 +548,11 @@ TEST_F (MainPanelTest, TheRandomizerLeavesLockedControlsAndBypassAlone)
 
     EXPECT_EQ (moved.size(), std::size (watched));
 
+    // The top bar's Randomizer button draws the same way.
+    const auto beforeClick = snapshot();
+    w.randomizerButton.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return snapshot() != beforeClick; }, 3000));
+
     // A locked oscillator wave keeps its wave.
     const auto wave = parameter (Parameter::OscWave).getValue();
     w.oscWaveBox.handleLockMenuResult (orbel::LockLearnMenus::boxIds.lock);
@@ -691,5 +696,36 @@ TEST_F (MainPanelTest, ChoicesInTheOscillatorBoxAndEditsOfTheStepperPanelReachTh
     EXPECT_EQ (processor->pitchSteps[2], 12);
     EXPECT_EQ (processor->waveformSteps[5], 14);
     EXPECT_TRUE (processor->laneSwitches[ZaplingAudioProcessor::pitchLane].load());
+}
+
+TEST_F (MainPanelTest, ALoadedPresetMovesKnobsAndTheOpenStepperPanelButNotAHeldKnob)
+{
+    auto& w = *window;
+    parameter (Parameter::Cutoff).setValueNotifyingHost (0.3f);
+    parameter (Parameter::Resonance).setValueNotifyingHost (0.6f);
+    auto sequence = w.stepperPanel.getEdit();
+    sequence.steps[ZaplingAudioProcessor::pitchLane][1] = 5;
+    processor->applySequencerEdit (sequence);
+    const auto file = orbel::GlobalSettings ("Zapling", "Vantrel").getPresetsFolder().getChildFile ("Held.vlp");
+    ASSERT_EQ (processor->savePresetFile (file.getFullPathName()), juce::String());
+
+    parameter (Parameter::Cutoff).setValueNotifyingHost (0.9f);
+    parameter (Parameter::Resonance).setValueNotifyingHost (0.1f);
+    sequence.steps[ZaplingAudioProcessor::pitchLane][1] = 0;
+    processor->applySequencerEdit (sequence);
+    tick();
+    w.stepperToggle.setToggleState (true, juce::sendNotificationSync);
+
+    // The Cutoff knob is held while the preset comes in.
+    const auto centre = w.cutoffKnob.getLocalBounds().getCentre().toFloat();
+    w.cutoffKnob.mouseDown (mouseEventOn (w.cutoffKnob, centre, leftButton));
+    w.presetBrowser.setPreset (file.getFullPathName(), false, true);
+    ASSERT_EQ (w.presetBrowser.getCurrentPresetPath(), file.getFullPathName());
+    w.loadPresetFromBrowser();
+
+    EXPECT_NEAR (w.cutoffKnob.getValue(), 0.9, 1.0e-6) << "held by the mouse";
+    EXPECT_NEAR (w.resonanceKnob.getValue(), 0.6, 1.0e-6);
+    EXPECT_DOUBLE_EQ (w.stepperPanel.pitchSliders[1].getValue(), 5.0) << "even while the panel is open";
+    w.cutoffKnob.mouseUp (mouseEventOn (w.cutoffKnob, centre, {}, centre));
 }
 } // namespace
