@@ -374,7 +374,8 @@ ZaplingPluginWindow::~ZaplingPluginWindow()
     setLookAndFeel (nullptr);
     optionsMenu.setLookAndFeel (nullptr);
     linksMenu.setLookAndFeel (nullptr);
-    // (and the waveform editor)
+    waveformEditor.setLookAndFeel (nullptr);
+    waveformEditor.customSelector.setLookAndFeel (nullptr);
     for (auto [box, name] : listBoxesByName())
         box->setLookAndFeel (nullptr);
     stepperPanel.setLookAndFeel (nullptr);
@@ -442,6 +443,7 @@ void ZaplingPluginWindow::initTopBar()
     addChildComponent (editorButton);
     editorButton.setBounds (kEditorButtonBounds);
     editorButton.setLookAndFeel (processor->productLookAndFeel.get());
+    editorButton.onClick = [this] { openWaveformEditor(); };
 }
 
 void ZaplingPluginWindow::initUI()
@@ -590,9 +592,9 @@ void ZaplingPluginWindow::initUI()
 
     addChildComponent (backgroundCover);
     const auto cover = store.getSkinImage (SharedData::backgroundCoverSlot);
-    const auto clear = juce::Colours::transparentBlack;
-    backgroundCover.setImages (false, true, false, cover, kBackgroundCoverOpacity, clear, cover,
-                               kBackgroundCoverOpacity, clear, cover, kBackgroundCoverOpacity, clear);
+    // Through the button's own picture setter: it draws at this opacity (the main panel shows
+    // dimmed through the cover).
+    backgroundCover.setButtonImages (cover, cover, false, kBackgroundCoverOpacity);
     backgroundCover.setBounds (kBackgroundCoverBounds);
     backgroundCover.setAlpha (1.0f);
     backgroundCover.setVisible (false);
@@ -658,12 +660,8 @@ void ZaplingPluginWindow::initUI()
         knob.lockIcon.setVisible (knob.isVisible() && knob.locked);
     }
 
-    // (13: the waveform editor is set up here)
-
-    // 14. The monitor draws from the custom waves every voice plays.
-    waveformMonitor.customWaves = p.getCustomWaves();
-    waveformMonitor.waveNumber = p.currentWaveNumber.load();
-    waveformMonitor.updateWavePath();
+    // 13, 14. The waveform editor, and the custom waves every voice plays in it and the monitor.
+    initWavePanels();
 
     // 15.
     startTimer (lockMarksTimerId, lockMarksDelayMs);
@@ -871,8 +869,7 @@ void ZaplingPluginWindow::synchroniseControls()
     // 3-5. The list boxes drop a request for the item they already show.
     lfoWaveBox.setSelectedIndex (p.lfoWaveIndex.load(), false, false);
     lfoDestBox.setSelectedIndex (p.lfoDestination.load(), false, false);
-    // (while the waveform editor is open, neither it nor the oscillator-wave box is moved)
-    oscWaveBox.setSelectedIndex (p.currentWaveNumber.load(), false, false);
+    synchroniseWavePanels();
     subOscTuneBox.setSelectedIndex (p.subOscTuneState.load(), false, false);
 
     // 6. The lamp of the step that sounds (the newest playing voice), step 0 when none does. Each
@@ -1148,7 +1145,7 @@ void ZaplingPluginWindow::setStepperPanelOpen (bool open)
         stepperPanel.toFront (false);
     }
 
-    // (the waveform editor is hidden here)
+    waveformEditor.setVisible (false);
 
     synchroniseStepperPanel();
 
@@ -1207,7 +1204,10 @@ void ZaplingPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
         // the rate, so that the audio thread never plays a half-written lane.
         p.applySequencerEdit (stepperPanel.getEdit());
     }
-    // (the waveform editor is handled here)
+    else if (source == &waveformEditor)
+    {
+        handleWaveformEditorChange();
+    }
 }
 
 void ZaplingPluginWindow::actionListenerCallback (const juce::String& message)
@@ -1912,9 +1912,7 @@ void ZaplingPluginWindow::loadPresetFromBrowser()
     synchroniseKnobsAndButtons();
     synchroniseStepperPanel();
     updateEditorButtonVisibility();
-    waveformMonitor.customWaves = processor->getCustomWaves();
-    waveformMonitor.updateWavePath();
-    // (the waveform editor takes the custom waves here)
+    reloadCustomWaves();
 }
 
 juce::File ZaplingPluginWindow::getInitialSaveFile()
@@ -2043,4 +2041,161 @@ void ZaplingPluginWindow::onNotificationsClicked()
         notificationWindow.addEntry (newsOffTitle, newsOffText, "#", placeholderIdentifier);
         notificationWindow.show (1);
     }
+}
+
+//==============================================================================
+// The wave panels: the waveform editor and the custom waves it and the monitor show.
+
+namespace
+{
+// The waveform editor lies centred over the main panel, this far below the middle of the window
+// less the height it leaves for the top bar.
+constexpr int kWaveformEditorLeaveHeight = 400;
+constexpr int kWaveformEditorDrop = 38;
+
+// The custom-wave hint lies under the EDITOR button until the editor has once been opened.
+const juce::Rectangle<int> kHelpBubbleBounds { 275, 310, 200, 24 };
+constexpr float kHelpBubbleFontHeight = 13.0f;
+constexpr const char* kHelpBubbleText = "Click EDITOR to draw this wave";
+
+// The editor's point bars.
+const juce::Colour kPointBarColour { 0xff5db2bf };
+const juce::Colour kPointThumbColour { 0xffbfd0e9 };
+
+/** The custom wave (0 to 7) the editor shows for an oscillator wave: that wave when it is a
+    custom one, else the one it showed before. */
+int editorWaveFor (int oscWave, int previouslySelected) noexcept
+{
+    constexpr int first = WaveformEditor::kFirstCustomWaveNumber;
+
+    if (oscWave >= first && oscWave < first + WaveformEditor::kWaveCount)
+        return oscWave - first;
+
+    return juce::jlimit (0, WaveformEditor::kWaveCount - 1, previouslySelected);
+}
+} // namespace
+
+void ZaplingPluginWindow::initWavePanels()
+{
+    auto& p = *processor;
+
+    // A rebuild hides the panels; the power switch shows the stepper closed with them.
+    stepperToggle.setToggleState (stepperPanel.isVisible(), juce::dontSendNotification);
+
+    addChildComponent (waveformEditor);
+    waveformEditor.setVisible (false);
+    waveformEditor.setBounds ((getWidth() - WaveformEditor::kWidth) / 2,
+                              (getHeight() - editor->extraHeight - kWaveformEditorLeaveHeight) / 2 + kWaveformEditorDrop,
+                              WaveformEditor::kWidth, WaveformEditor::kHeight);
+    waveformEditor.addChangeListener (this);
+    waveformEditor.addActionListener (this);
+    waveformEditor.setLookAndFeel (p.productLookAndFeel.get());
+    waveformEditor.customSelector.setLookAndFeel (p.lookAndFeel.get());
+
+    for (auto& wave : waveformEditor.pointSliders)
+    {
+        for (auto* point : wave)
+        {
+            point->setColour (juce::Slider::backgroundColourId, kPointBarColour);
+            point->setColour (juce::Slider::thumbColourId, kPointThumbColour);
+        }
+    }
+
+    waveformEditor.oscWaveNumber = p.currentWaveNumber.load();
+    waveformEditor.selectWave (editorWaveFor (waveformEditor.oscWaveNumber, waveformEditor.selectedWave));
+
+    reloadCustomWaves();
+
+    // The hint is faded in by a custom-wave choice; it stays as the fades leave it.
+    addChildComponent (helpBubble);
+    helpBubble.setBounds (kHelpBubbleBounds);
+    helpBubble.text = kHelpBubbleText;
+    helpBubble.font = juce::Font (kHelpBubbleFontHeight, juce::Font::bold);
+}
+
+void ZaplingPluginWindow::reloadCustomWaves()
+{
+    auto& p = *processor;
+
+    // The table last handed to the voices: what every voice plays from its next block on.
+    const auto table = p.synth != nullptr ? p.getCustomWaves() : VantrelOrbel::CustomWaveTable {};
+
+    waveformEditor.customWaves = table;
+    waveformEditor.refreshPoints();
+
+    waveformMonitor.customWaves = table;
+    waveformMonitor.waveNumber = p.currentWaveNumber.load();
+    waveformMonitor.updateWavePath();
+}
+
+void ZaplingPluginWindow::openWaveformEditor()
+{
+    auto& p = *processor;
+
+    reloadCustomWaves();
+    waveformEditor.oscWaveNumber = p.currentWaveNumber.load();
+    waveformEditor.selectWave (editorWaveFor (waveformEditor.oscWaveNumber, waveformEditor.selectedWave));
+
+    backgroundCover.setVisible (true);
+    waveformEditor.setVisible (true);
+    backgroundCover.toFront (false);
+    waveformEditor.toFront (false);
+    stepperPanel.setVisible (false);
+    stepperToggle.setToggleState (false, juce::dontSendNotification);
+
+    // The hint has done its work: it goes, and it never comes back.
+    if (helpBubble.isVisible() && helpBubble.getAlpha() > 0.0f)
+        helpBubble.dismiss();
+
+    p.helpTourDone = true;
+    p.saveProductSettings();
+}
+
+void ZaplingPluginWindow::synchroniseWavePanels()
+{
+    auto& p = *processor;
+
+    // The voices' table can change without the editor: a host state or a pasted preset.
+    if (p.synth != nullptr)
+    {
+        const auto table = p.getCustomWaves();
+
+        if (table != waveformMonitor.customWaves)
+        {
+            waveformMonitor.customWaves = table;
+            waveformMonitor.updateWavePath();
+        }
+    }
+
+    // While the editor is open the user chooses; neither it nor the oscillator-wave box is moved.
+    if (waveformEditor.isVisible())
+        return;
+
+    const int wave = p.currentWaveNumber.load();
+    waveformEditor.oscWaveNumber = wave;
+
+    // Only a different wave is selected anew, so an idle tick repaints nothing.
+    const int shown = editorWaveFor (wave, waveformEditor.selectedWave);
+
+    if (shown != waveformEditor.selectedWave)
+        waveformEditor.selectWave (shown);
+
+    oscWaveBox.setSelectedIndex (wave, false, false);
+}
+
+void ZaplingPluginWindow::handleWaveformEditorChange()
+{
+    auto& p = *processor;
+
+    if (p.synth == nullptr)
+        return;
+
+    // The oscillator plays the wave being edited: the box's own change message sets OscWave.
+    oscWaveBox.setSelectedIndex (waveformEditor.oscWaveNumber, true, true);
+
+    // The whole table, so that no voice ever plays a wave half old and half new.
+    p.setCustomWaves (waveformEditor.customWaves);
+
+    waveformMonitor.customWaves = p.getCustomWaves();
+    waveformMonitor.updateWavePath();
 }

@@ -3,6 +3,7 @@
 #include "core/GlobalSettings.h"
 #include "editor/NewWaveformMonitor.h"
 #include "editor/StepperGUI.h"
+#include "editor/WaveformEditor.h"
 #include "kit/AboutWindow.h"
 #include "kit/ComboboxSubmenu.h"
 #include "kit/ImageBox.h"
@@ -163,6 +164,26 @@ public:
     void synchroniseKnobsAndButtons();
     /** The step-sequencer panel takes the processor's lanes, switches and rate where they differ. */
     void synchroniseStepperPanel();
+
+    //==============================================================================
+    // The wave panels: the waveform editor and the custom waves it and the monitor show.
+
+    /** Sets up the hidden waveform editor and fills it and the monitor with the custom waves
+        every voice plays (part of initUI). */
+    void initWavePanels();
+    /** The EDITOR button's action: opens the waveform editor on the custom wave that sounds (or
+        the one last edited), over the cover, and marks the help tour as done. */
+    void openWaveformEditor();
+    /** The editor's and the monitor's copies of the custom waves take the processor's table; the
+        editor's visible points and the monitor's path follow. */
+    void reloadCustomWaves();
+    /** Part of the synchronisation. While the editor is closed, it and the oscillator-wave box
+        follow the processor's wave; while it is open neither is moved. The monitor's custom waves
+        follow the processor's when they differ (a host state or a paste brought others). */
+    void synchroniseWavePanels();
+    /** An edit in the waveform editor: the whole table goes to every voice at once, the
+        oscillator switches to the wave being edited and the monitor redraws. */
+    void handleWaveformEditorChange();
 
     //==============================================================================
     // Members, in the order they are built; each is configured by the builders.
@@ -344,7 +365,8 @@ public:
     juce::ImageComponent waveformFrame;
     /** Draws the wave that sounds, or the one selected. */
     NewWaveformMonitor waveformMonitor;
-    // (the waveform editor joins here)
+    /** Where the user draws the eight custom waves; hidden until the EDITOR button opens it. */
+    WaveformEditor waveformEditor;
 
     ZaplingAudioProcessor* processor = nullptr;
     ZaplingProcessorEditor* editor = nullptr;
