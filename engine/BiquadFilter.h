@@ -5,8 +5,9 @@
 // Two-pole filter with seven response types and linear ramps on cutoff, Q and gain.
 //
 // Coefficients come from the bilinear transform with K = tan (pi * normalised frequency),
-// all in double precision; each sample runs the transposed direct form II recursion. Two lanes
-// share one set of coefficients and keep their own memory.
+// all in double precision (the tangent from FastMath, within a few units in the last place of the
+// library's); each sample runs the transposed direct form II recursion. Two lanes share one set
+// of coefficients and keep their own memory.
 //
 // Threads: setType, setCutoff, setQSetting and setGainTarget may be called from any thread
 // (parameter changes arrive on the host's thread, the message thread or the audio thread)

@@ -201,6 +201,7 @@ private:
     float longLength = kInitialLongLength;
     std::atomic<float> frequency { 1.0f };          // Hz
     std::atomic<float> sampleRate { 44100.0f };     // Hz
+    std::atomic<double> inverseRate { 1.0 / 44100.0 }; // 1 / sampleRate (0 for a rate of 0 or below)
     std::atomic<float> tableIncrement { 0.0f };     // 600 x frequency / sample rate, points per sample
     std::atomic<float> customIncrement { 0.0f };    // 32 x frequency / sample rate, steps per sample
     int lastIndex = 0;

@@ -1,5 +1,6 @@
 #include "engine/OscillatorVoice2.h"
 
+#include "engine/FastMath.h"
 #include "engine/OscillatorSound2.h"
 
 #include <algorithm>
@@ -245,8 +246,13 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
 
     float* left = outputBuffer.getWritePointer (0);
     float* right = channels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
-    const float* modulation = modulationBuffer.getNumChannels() > 0 ? modulationBuffer.getReadPointer (0) : nullptr;
-    const int modulationLength = modulation != nullptr ? modulationBuffer.getNumSamples() : 0;
+    const float* modulation = sharedModulation;
+    int modulationLength = sharedModulationLength;
+    if (modulation == nullptr)
+    {
+        modulation = modulationBuffer.getNumChannels() > 0 ? modulationBuffer.getReadPointer (0) : nullptr;
+        modulationLength = modulation != nullptr ? modulationBuffer.getNumSamples() : 0;
+    }
 
     // Settings read once for the whole call (see the class comment).
     const int destination = lfoDestination.load (relaxed);
@@ -414,7 +420,7 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             // The cutoff follows the LFO around the cutoff knob's place on the scale.
             const float p = (lfoValue + 1.0f) / 2.0f + knobPosition;
             const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
-            float cutoff = std::exp (exponent);
+            float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
             if (lfoCutoffAddsLane)
             {
                 const int step = std::clamp (currentStep.load (relaxed), 0, kLaneSteps - 1);
@@ -664,7 +670,10 @@ void OscillatorVoice2::applyPitch (int oscillator, PitchInputs in, float modulat
 }
 
 // Audio thread: f = 440 x 2^((pitch - 81) / 12) with the pitch held to notes 1 to 127. The
-// long-table players take oscillator 0's frequency when they next play.
+// long-table players take oscillator 0's frequency when they next play. The power of two comes
+// from FastMath::semitoneRatio, which gives every float pitch in that range the very float
+// frequency that std::exp2 gives (tests/engine/FastMathTest.cpp checks each one) at a fraction of
+// its cost: under an LFO on pitch it runs once per sample and oscillator.
 void OscillatorVoice2::setPitchFrequency (int oscillator, float pitch)
 {
     const auto k = static_cast<size_t> (oscillator);
@@ -674,7 +683,7 @@ void OscillatorVoice2::setPitchFrequency (int oscillator, float pitch)
         return;
     }
     const double clamped = static_cast<double> (std::clamp (pitch, kLowestPitch, kHighestPitch));
-    frequency = kReferenceFrequencyHz * std::exp2 ((clamped - kReferenceNote) / 12.0);
+    frequency = kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
     lastPitch[k] = pitch;
     lastPitchFrequency[k] = frequency;
     oscillators[k].setFrequency (static_cast<float> (frequency));
@@ -726,6 +735,7 @@ void OscillatorVoice2::prepare (double sampleRate, int maximumBlockSize)
 
     modulationBuffer.setSize (1, std::max (1, maximumBlockSize));
     modulationBuffer.clear();
+    shareModulationInput (nullptr, 0); // the block it pointed at may go with the caller's prepare
 }
 
 void OscillatorVoice2::setUpOscillators()
@@ -745,9 +755,18 @@ void OscillatorVoice2::setModulationInput (const float* values, int numSamples)
 {
     if (numSamples <= 0 || values == nullptr)
         return;
+    sharedModulation = nullptr;
+    sharedModulationLength = 0;
     if (modulationBuffer.getNumChannels() < 1 || modulationBuffer.getNumSamples() < numSamples)
         modulationBuffer.setSize (1, numSamples, false, false, true);
     modulationBuffer.copyFrom (0, 0, values, numSamples);
+}
+
+// Audio thread.
+void OscillatorVoice2::shareModulationInput (const float* values, int numSamples) noexcept
+{
+    sharedModulation = numSamples > 0 ? values : nullptr;
+    sharedModulationLength = sharedModulation != nullptr ? numSamples : 0;
 }
 
 //==================================================================================================

@@ -111,6 +111,16 @@ public:
     // Audio thread, before the synthesiser renders: copies the global LFO's block into
     // `modulationBuffer`. Allocates only when the block is longer than any block seen before.
     void setModulationInput (const float* values, int numSamples);
+    // Audio thread, before the synthesiser renders: the voice reads the global LFO's block where
+    // the caller keeps it, without a copy, until the next call of either form (nullptr: back to
+    // `modulationBuffer`). The caller keeps the values unchanged until the block is rendered. A
+    // processor with 64 voices, most of them silent, saves 64 copies of the block.
+    void shareModulationInput (const float* values, int numSamples) noexcept;
+
+    // Audio thread: true while the amplitude envelope runs (a note, or a release that still
+    // sounds); a voice that is not sounding adds nothing to a block and changes nothing in
+    // rendering it, so that a render of only such voices can be left out.
+    bool isSounding() const noexcept { return ampEnvelope.getStage() != EnvelopeGenerator::Stage::idle; }
 
     //==============================================================================================
     // Setters (any thread; none allocates).
@@ -216,7 +226,7 @@ public:
     std::atomic<int> currentStep { 0 };     // step in force (audio thread writes, editor reads)
     std::atomic<int> stepCount { 8 };       // steps per cycle, 1 to 8
 
-    // The global LFO's block, copied in by the processor before each render (audio thread).
+    // The global LFO's block, copied in by setModulationInput before each render (audio thread).
     juce::AudioBuffer<float> modulationBuffer;
 
 private:
@@ -299,6 +309,10 @@ private:
     // gave: the same pitch again costs no power of two (audio thread).
     std::array<float, kTunedOscillators> lastPitch;
     std::array<double, kTunedOscillators> lastPitchFrequency {};
+
+    // The block shareModulationInput points at (nullptr: modulationBuffer), and its length.
+    const float* sharedModulation = nullptr;
+    int sharedModulationLength = 0;
 
     // Hand-over from other threads.
     std::atomic<unsigned> handOver { 0 };
