@@ -91,14 +91,10 @@ Lfo2::~Lfo2() = default;
 // so the rounding to float lands on the same float as the division's.
 void Lfo2::updateIncrements() noexcept
 {
-    const double inverse = inverseRate.load (std::memory_order_relaxed);
     const auto hz = frequency.load (std::memory_order_relaxed);
-    const auto increment = [inverse] (float pointsTimesHz) {
-        return static_cast<float> (static_cast<double> (pointsTimesHz) * inverse);
-    };
-    tableIncrement.store (increment (kPointsPerCycle * hz), std::memory_order_relaxed);
-    customIncrement.store (increment (kCustomPoints * hz), std::memory_order_relaxed);
-    generatorIncrement.store (increment (kGeneratorLength * hz), std::memory_order_relaxed);
+    tableIncrement.store (incrementOf (kPointsPerCycle * hz), std::memory_order_relaxed);
+    customIncrement.store (incrementOf (kCustomPoints * hz), std::memory_order_relaxed);
+    generatorIncrement.store (incrementOf (kGeneratorLength * hz), std::memory_order_relaxed);
 }
 
 void Lfo2::setSampleRate (double newSampleRate) noexcept

@@ -315,6 +315,24 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             continue;
         }
 
+        if (steadyLength > 0 && lfoToPitch && ampEnvelope.getStage() == EnvelopeGenerator::Stage::sustain
+            && ampEnvelope.getLevel() > kEndThreshold && ! filterRequest && ! filterRamping && glide <= 0.0f
+            && envelopeAmount == 0.0f && plainRuns (main, sub, subSharesMain))
+        {
+            const SteadyRun done = renderPitchModulated ({ mainCursor, subCursor, memory }, coefficients, mainPitch,
+                                                         subPitch, gain, mainGain, subGain, ampEnvelope.getLevel(),
+                                                         modulation, modulationLength, left, right, i, i + steadyLength);
+            mainCursor = done.main;
+            subCursor = done.sub;
+            memory = done.memory;
+            amp = ampEnvelope.getLevel();
+            counter += steadyLength;
+            dirty = true;
+            modulationOffset = modulationPitch;
+            i += steadyLength - 1;
+            continue;
+        }
+
         // 1. Amplitude envelope.
         const float level = ampEnvelope.step();
         if (ampEnvelope.hasAttackJustCompleted())
@@ -519,6 +537,82 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderSteady (SteadyRun run, Biqua
             right[i] += y;
     }
     return { main, sub, memory };
+}
+
+// Audio thread: allocation-free and lock-free. Per sample, as the full loop: each oscillator's
+// pitch is its base plus the LFO's value (when not 0) plus the bend (when there is one), its
+// frequency 440 x 2^((pitch - 81) / 12) with the pitch held to 1 to 127, rounded to float, and
+// its increment the float the oscillator would take for that frequency; the main oscillator's
+// sample first, then the sub-oscillator's.
+OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun run, BiquadFilter::Coefficients c,
+                                                                    PitchInputs mainPitch, PitchInputs subPitch, float gain,
+                                                                    float mainGain, float subGain, float amp, const float* lfo,
+                                                                    int lfoLength, float* left, float* right, int from,
+                                                                    int to) noexcept
+{
+    Lfo2::Cursor main = run.main;
+    Lfo2::Cursor sub = run.sub;
+    BiquadFilter::LaneState memory = run.memory;
+    const Lfo2& mainOscillator = oscillators[kMainOscillator];
+    const Lfo2& subOscillator = oscillators[kSubOscillator];
+    const bool bent = pitchBend != 0.0f;
+
+    const auto pitchOf = [bent] (const PitchInputs& in, float lfoValue) {
+        float p = in.base;
+        if (lfoValue != 0.0f)
+            p += lfoValue;
+        if (bent)
+            p += in.bendOffset;
+        return p;
+    };
+    const auto frequencyOf = [] (float pitch) {
+        const double clamped = static_cast<double> (std::clamp (pitch, kLowestPitch, kHighestPitch));
+        return kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
+    };
+
+    float lfoValue = 0.0f, mainP = 0.0f, subP = 0.0f;
+    double mainF = 0.0, subF = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        lfoValue = i < lfoLength ? lfo[i] : 0.0f;
+        mainP = pitchOf (mainPitch, lfoValue);
+        mainF = frequencyOf (mainP);
+        main.increment = mainOscillator.incrementFor (main, static_cast<float> (mainF));
+        float x = 0.0f;
+        x += main.next() * gain * mainGain;
+        subP = pitchOf (subPitch, lfoValue);
+        subF = frequencyOf (subP);
+        sub.increment = subOscillator.incrementFor (sub, static_cast<float> (subF));
+        x += sub.next() * gain * subGain;
+        x *= amp;
+        const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+        left[i] += y;
+        if (right != nullptr)
+            right[i] += y;
+    }
+
+    // The state the full loop leaves: the last pitches and frequencies of both oscillators.
+    if (to > from)
+    {
+        oscillator0Pitch = mainPitch.base;
+        lastPitch[kMainOscillator] = mainP;
+        lastPitchFrequency[kMainOscillator] = mainF;
+        oscillators[kMainOscillator].setFrequency (static_cast<float> (mainF));
+        lastPitch[kSubOscillator] = subP;
+        lastPitchFrequency[kSubOscillator] = subF;
+        oscillators[kSubOscillator].setFrequency (static_cast<float> (subF));
+        currentPitch = subP;
+        frequency = subF;
+        modulationPitch = lfoValue;
+    }
+    return { main, sub, memory };
+}
+
+// Audio thread: true when both oscillators play their own table or custom wave (no long-table
+// player, whose frequency follows oscillator 0, and no silence).
+bool OscillatorVoice2::plainRuns (const OscillatorRun& main, const OscillatorRun& sub, bool subSharesMain) noexcept
+{
+    return ! subSharesMain && main.source != nullptr && ! main.longTable && sub.source != nullptr && ! sub.longTable;
 }
 
 // Audio thread: the source and a cursor for one oscillator's engine wave. Waves 10, 11, 15 and 17

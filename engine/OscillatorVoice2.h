@@ -265,6 +265,16 @@ private:
                                    float mainGain, float subGain, float amp, const float* volumeLfo, int lfoLength,
                                    float* left, float* right, int from, int to) noexcept;
 
+    // A stretch under an LFO on pitch in which nothing else moves: the samples of the full loop
+    // with both pitches recomputed from the LFO in every sample (the same formula, the same
+    // floats), without the calls and tests the full loop makes per sample. Both oscillators play
+    // their own table or custom wave. Leaves the pitch state as the full loop would.
+    SteadyRun renderPitchModulated (SteadyRun run, BiquadFilter::Coefficients c, PitchInputs mainPitch,
+                                    PitchInputs subPitch, float gain, float mainGain, float subGain, float amp,
+                                    const float* lfo, int lfoLength, float* left, float* right, int from, int to) noexcept;
+
+    static bool plainRuns (const OscillatorRun& main, const OscillatorRun& sub, bool subSharesMain) noexcept;
+
     // Bits of advanceStep's result: what the lanes of the new step changed.
     static constexpr unsigned kStepPitch = 1u << 0;
     static constexpr unsigned kStepFilter = 1u << 1;
