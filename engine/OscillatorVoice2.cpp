@@ -315,6 +315,34 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             continue;
         }
 
+        if (steadyLength > 0 && ! lfoToPitch && ampEnvelope.getStage() == EnvelopeGenerator::Stage::sustain
+            && ampEnvelope.getLevel() > kEndThreshold && glide <= 0.0f && envelopeAmount == 0.0f
+            && (filterRequest || filterRamping || destination == 2))
+        {
+            FilterStretch how;
+            how.knobPosition = knobPosition;
+            how.lfoToCutoff = destination == 2;
+            how.lfoToVolume = destination == 1;
+            if (how.lfoToCutoff && lfoCutoffAddsLane)
+            {
+                const int step = std::clamp (currentStep.load (relaxed), 0, kLaneSteps - 1);
+                how.laneCutoff = cutoffSteps[static_cast<size_t> (step)].load (relaxed);
+            }
+            const SteadyRun done = renderFilterMoving ({ mainCursor, subCursor, memory }, coefficients, filterRequest,
+                                                       filterRamping, how, subSharesMain, gain, mainGain, subGain,
+                                                       ampEnvelope.getLevel(), modulation, modulationLength, left, right,
+                                                       i, i + steadyLength);
+            mainCursor = done.main;
+            subCursor = done.sub;
+            memory = done.memory;
+            amp = ampEnvelope.getLevel();
+            counter += steadyLength;
+            dirty = false;
+            modulationOffset = 0.0f;
+            i += steadyLength - 1;
+            continue;
+        }
+
         if (steadyLength > 0 && lfoToPitch && ampEnvelope.getStage() == EnvelopeGenerator::Stage::sustain
             && ampEnvelope.getLevel() > kEndThreshold && ! filterRequest && ! filterRamping && glide <= 0.0f
             && envelopeAmount == 0.0f && plainRuns (main, sub, subSharesMain))
@@ -605,6 +633,67 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
         frequency = subF;
         modulationPitch = lfoValue;
     }
+    return { main, sub, memory };
+}
+
+// Audio thread: allocation-free and lock-free. Per sample, in the full loop's order: the
+// oscillators (their frequencies stand), the LFO on volume or on cutoff (which hands the filter a
+// new cutoff), the amplitude, then the filter takes over what was handed in and advances its ramps.
+OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run, BiquadFilter::Coefficients& c,
+                                                                  bool& request, bool& ramping, const FilterStretch& how,
+                                                                  bool subSharesMain, float gain, float mainGain,
+                                                                  float subGain, float amp, const float* lfo, int lfoLength,
+                                                                  float* left, float* right, int from, int to) noexcept
+{
+    Lfo2::Cursor main = run.main;
+    Lfo2::Cursor sub = run.sub;
+    BiquadFilter::LaneState memory = run.memory;
+    BiquadFilter::Coefficients coefficients = c;
+    bool requested = request, moving = ramping;
+
+    for (int i = from; i < to; ++i)
+    {
+        float x = 0.0f;
+        x += main.next() * gain * mainGain;
+        x += (subSharesMain ? main.next() : sub.next()) * gain * subGain;
+        const float lfoValue = i < lfoLength ? lfo[i] : 0.0f;
+        if (how.lfoToVolume)
+        {
+            x = x * (1.0f + lfoValue) / 2.0f;
+        }
+        else if (how.lfoToCutoff)
+        {
+            const float p = (lfoValue + 1.0f) / 2.0f + how.knobPosition;
+            const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
+            float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
+            cutoff += how.laneCutoff;
+            filter.setCutoff (static_cast<double> (cutoff));
+            requested = true;
+        }
+        x *= amp;
+
+        if (requested)
+        {
+            filter.takeOverRequests();
+            coefficients = filter.getCoefficients();
+            moving = filter.isRamping();
+            requested = false;
+        }
+        if (moving)
+        {
+            filter.stepRamps();
+            coefficients = filter.getCoefficients();
+            moving = filter.isRamping();
+        }
+        const auto y = static_cast<float> (BiquadFilter::process (coefficients, memory, static_cast<double> (x)));
+        left[i] += y;
+        if (right != nullptr)
+            right[i] += y;
+    }
+
+    c = coefficients;
+    request = requested;
+    ramping = moving;
     return { main, sub, memory };
 }
 

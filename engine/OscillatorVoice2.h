@@ -273,6 +273,21 @@ private:
                                     PitchInputs subPitch, float gain, float mainGain, float subGain, float amp,
                                     const float* lfo, int lfoLength, float* left, float* right, int from, int to) noexcept;
 
+    // A stretch in which only the filter moves (its ramps run, or an LFO on cutoff sets it every
+    // sample, or settings were handed in): the samples of the full loop without its pitch, step
+    // and envelope work, which does not change there. Ends with the filter's state as the full
+    // loop leaves it; returns whether its ramps still run.
+    struct FilterStretch
+    {
+        float knobPosition = 0.0f;
+        float laneCutoff = 0.0f; // added to the LFO's cutoff (0 when the lane does not add)
+        bool lfoToCutoff = false, lfoToVolume = false;
+    };
+    SteadyRun renderFilterMoving (SteadyRun run, BiquadFilter::Coefficients& c, bool& request, bool& ramping,
+                                  const FilterStretch& how, bool subSharesMain, float gain, float mainGain,
+                                  float subGain, float amp, const float* lfo, int lfoLength, float* left,
+                                  float* right, int from, int to) noexcept;
+
     static bool plainRuns (const OscillatorRun& main, const OscillatorRun& sub, bool subSharesMain) noexcept;
 
     // Bits of advanceStep's result: what the lanes of the new step changed.
