@@ -317,7 +317,7 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
 
         if (steadyLength > 0 && ! lfoToPitch && ampEnvelope.getStage() == EnvelopeGenerator::Stage::sustain
             && ampEnvelope.getLevel() > kEndThreshold && glide <= 0.0f && envelopeAmount == 0.0f
-            && (filterRequest || filterRamping || destination == 2))
+            && (filterRamping || destination == 2))
         {
             FilterStretch how;
             how.knobPosition = knobPosition;
@@ -336,10 +336,10 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             subCursor = done.sub;
             memory = done.memory;
             amp = ampEnvelope.getLevel();
-            counter += steadyLength;
+            counter += done.end - i;
             dirty = false;
             modulationOffset = 0.0f;
-            i += steadyLength - 1;
+            i = done.end - 1;
             continue;
         }
 
@@ -689,12 +689,19 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run,
         left[i] += y;
         if (right != nullptr)
             right[i] += y;
+
+        // The filter came to rest: the steady road takes the rest of the stretch.
+        if (! moving && ! how.lfoToCutoff)
+        {
+            to = i + 1;
+            break;
+        }
     }
 
     c = coefficients;
     request = requested;
     ramping = moving;
-    return { main, sub, memory };
+    return { main, sub, memory, to };
 }
 
 // Audio thread: true when both oscillators play their own table or custom wave (no long-table

@@ -260,6 +260,7 @@ private:
     {
         Lfo2::Cursor main, sub;
         BiquadFilter::LaneState memory;
+        int end = 0; // renderFilterMoving: the sample after the last one rendered
     };
     static SteadyRun renderSteady (SteadyRun run, BiquadFilter::Coefficients c, bool subSharesMain, float gain,
                                    float mainGain, float subGain, float amp, const float* volumeLfo, int lfoLength,
@@ -274,7 +275,7 @@ private:
                                     const float* lfo, int lfoLength, float* left, float* right, int from, int to) noexcept;
 
     // A stretch in which only the filter moves (its ramps run, or an LFO on cutoff sets it every
-    // sample, or settings were handed in): the samples of the full loop without its pitch, step
+    // sample): the samples of the full loop without its pitch, step
     // and envelope work, which does not change there. Ends with the filter's state as the full
     // loop leaves it; returns whether its ramps still run.
     struct FilterStretch
