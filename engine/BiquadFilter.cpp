@@ -41,7 +41,7 @@ bool BiquadFilter::Ramp::setTarget (double newTarget) noexcept
 
     if (length >= 1)
     {
-        step = (target - current) / length;
+        step = (target - current) * inverseLength;
         return false;
     }
 
@@ -90,7 +90,7 @@ void BiquadFilter::prepare (double newSampleRate, double rampSeconds) noexcept
     for (auto* ramp : { &cutoffRamp, &qRamp, &gainRamp })
     {
         ramp->sampleRate = newSampleRate;
-        ramp->length = rampLength;
+        ramp->setLength (rampLength);
         ramp->countdown = -1;
         ramp->step = 0.0;
     }
@@ -410,7 +410,7 @@ void BiquadFilter::initialise (int newType, double x, double q, double gainDecib
     for (auto* ramp : { &cutoffRamp, &qRamp, &gainRamp })
     {
         ramp->sampleRate = kInitialiseSampleRate;
-        ramp->length = kInitialiseRampLength;
+        ramp->setLength (kInitialiseRampLength);
         ramp->countdown = -1;
         ramp->step = 0.0;
     }

@@ -52,6 +52,15 @@ public:
         double step = 0.0;
         int countdown = -1;
         int length = 441;
+        // 1 / length (0 for a length below 1): a step costs a multiplication, not a division, and
+        // under an LFO on cutoff a ramp restarts every sample, each start depending on the last.
+        double inverseLength = 1.0 / 441.0;
+
+        void setLength (int newLength) noexcept
+        {
+            length = newLength;
+            inverseLength = newLength >= 1 ? 1.0 / newLength : 0.0;
+        }
 
         bool isRunning() const noexcept { return countdown > 0; }
         // Starts a ramp towards a new target (the same target again changes nothing). With a
