@@ -62,8 +62,8 @@ constexpr double kLowestCutoffHz = 1.0;
 constexpr double kLowestQ = 0.1;
 constexpr double kHighestQ = 10.0;
 
-// Samples whose filter coefficients renderFilterMoving computes ahead in one pass (56 bytes each,
-// on the stack).
+// Samples whose filter coefficients (renderFilterMoving) or oscillator increments
+// (renderPitchModulated) are computed ahead in one pass, on the stack (56 bytes a sample at most).
 constexpr int kSweepChunk = 64;
 
 // Step length: 240000 / tempo is one 4/4 bar in milliseconds.
@@ -604,25 +604,39 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
         return kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
     };
 
+    // In chunks of two passes: first both increments of every sample of the chunk, which do not
+    // wait for one another, then the oscillators and the recursion. (In one pass each sample's
+    // phase would wait for its own chain of power of two and increment, and the samples would
+    // hardly overlap.)
     float lfoValue = 0.0f, mainP = 0.0f, subP = 0.0f;
     double mainF = 0.0, subF = 0.0;
-    for (int i = from; i < to; ++i)
+    std::array<float, kSweepChunk> mainIncrements, subIncrements;
+    for (int i = from; i < to;)
     {
-        lfoValue = i < lfoLength ? lfo[i] : 0.0f;
-        mainP = pitchOf (mainPitch, lfoValue);
-        mainF = frequencyOf (mainP);
-        main.increment = mainOscillator.incrementFor (main, static_cast<float> (mainF));
-        float x = 0.0f;
-        x += main.next() * gain * mainGain;
-        subP = pitchOf (subPitch, lfoValue);
-        subF = frequencyOf (subP);
-        sub.increment = subOscillator.incrementFor (sub, static_cast<float> (subF));
-        x += sub.next() * gain * subGain;
-        x *= amp;
-        const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
-        left[i] += y;
-        if (right != nullptr)
-            right[i] += y;
+        const int n = std::min (kSweepChunk, to - i);
+        for (int k = 0; k < n; ++k)
+        {
+            lfoValue = i + k < lfoLength ? lfo[i + k] : 0.0f;
+            mainP = pitchOf (mainPitch, lfoValue);
+            mainF = frequencyOf (mainP);
+            mainIncrements[static_cast<size_t> (k)] = mainOscillator.incrementFor (main, static_cast<float> (mainF));
+            subP = pitchOf (subPitch, lfoValue);
+            subF = frequencyOf (subP);
+            subIncrements[static_cast<size_t> (k)] = subOscillator.incrementFor (sub, static_cast<float> (subF));
+        }
+        for (int k = 0; k < n; ++k, ++i)
+        {
+            main.increment = mainIncrements[static_cast<size_t> (k)];
+            float x = 0.0f;
+            x += main.next() * gain * mainGain;
+            sub.increment = subIncrements[static_cast<size_t> (k)];
+            x += sub.next() * gain * subGain;
+            x *= amp;
+            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+            left[i] += y;
+            if (right != nullptr)
+                right[i] += y;
+        }
     }
 
     // The state the full loop leaves: the last pitches and frequencies of both oscillators.
