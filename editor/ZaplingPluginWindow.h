@@ -1,19 +1,38 @@
 #pragma once
 
 #include "core/GlobalSettings.h"
+#include "editor/NewWaveformMonitor.h"
+#include "editor/StepperGUI.h"
+#include "editor/WaveformEditor.h"
 #include "kit/AboutWindow.h"
+#include "kit/ComboboxSubmenu.h"
+#include "kit/ImageBox.h"
+#include "kit/Link.h"
 #include "kit/LoadingOverlay.h"
 #include "kit/NotificationWindow.h"
 #include "kit/OrbelBubble.h"
+#include "kit/OrbelButton.h"
+#include "kit/OrbelKnob.h"
+#include "kit/OrbelLabel.h"
+#include "kit/OrbelTopBox.h"
+#include "kit/OrbelTopNotificationAmount.h"
+#include "kit/RoundedBox.h"
+#include "kit/ValueBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ZaplingAudioProcessor;
 class ZaplingProcessorEditor;
+
+namespace orbel
+{
+class OrbelKnob;
+}
 
 /** The whole user interface: one component of design size 750 x 452 that the editor
     scales as a whole.
@@ -113,6 +132,60 @@ public:
     void dismissOwnMenus();
 
     //==============================================================================
+    // Main panel: synchronisation, widget events, locks, MIDI learn and the randomizer.
+
+    /** One pass of the synchronisation: moves every control whose value changed in the
+        processor or the engine, never a knob the mouse holds. */
+    void synchroniseControls();
+    /** Applies the processor's list of locked parameters to the controls' lock marks. */
+    void applyLockMarks();
+    /** Shows the amplitude or the pitch envelope as the processor's envelope target says. */
+    void updateEnvelopeTargetLabel();
+    /** A click of a button bound to no parameter. */
+    void handleNonParameterButton (juce::Button*);
+    /** Opens or closes the step-sequencer panel with the cover behind it. */
+    void setStepperPanelOpen (bool open);
+    /** Mirrors the controls' lock flags into the processor's lock list and lock text. */
+    void rebuildLockedParameterList();
+    /** Locks (or unlocks) every control. */
+    void setAllLocked (bool shouldBeLocked);
+    /** Gives every unlocked knob, parameter button and list box a random value; never Bypass,
+        the sequencer, the custom waves or the settings. */
+    void randomizeParameters();
+    /** Arms MIDI learn for the control that asked for it. */
+    void armMidiLearn();
+    /** Unbinds the controllers of the controls whose "Remove CC" was chosen. */
+    void removeLearnedControllers();
+    /** Gives every control its learned controller from the MIDI-learn map. */
+    void updateMidiLearnMarks();
+    /** The EDITOR button while a custom wave is selected, else the "WAVEFORM" caption. */
+    void updateEditorButtonVisibility();
+    /** Knobs not held by the mouse and parameter switches take their parameters' values. */
+    void synchroniseKnobsAndButtons();
+    /** The step-sequencer panel takes the processor's lanes, switches and rate where they differ. */
+    void synchroniseStepperPanel();
+
+    //==============================================================================
+    // The wave panels: the waveform editor and the custom waves it and the monitor show.
+
+    /** Sets up the hidden waveform editor and fills it and the monitor with the custom waves
+        every voice plays (part of initUI). */
+    void initWavePanels();
+    /** The EDITOR button's action: opens the waveform editor on the custom wave that sounds (or
+        the one last edited), over the cover, and marks the help tour as done. */
+    void openWaveformEditor();
+    /** The editor's and the monitor's copies of the custom waves take the processor's table; the
+        editor's visible points and the monitor's path follow. */
+    void reloadCustomWaves();
+    /** Part of the synchronisation. While the editor is closed, it and the oscillator-wave box
+        follow the processor's wave; while it is open neither is moved. The monitor's custom waves
+        follow the processor's when they differ (a host state or a paste brought others). */
+    void synchroniseWavePanels();
+    /** An edit in the waveform editor: the whole table goes to every voice at once, the
+        oscillator switches to the wave being edited and the monitor redraws. */
+    void handleWaveformEditorChange();
+
+    //==============================================================================
     // Members, in the order they are built; each is configured by the builders.
 
     /** Covers the whole window while the skin's pictures are being made. */
@@ -131,23 +204,177 @@ public:
     juce::Label productNameLabel;
     /** The maker's logo, made anew by every initTopBar(). */
     std::unique_ptr<juce::Drawable> logo;
-    // (the top bar's buttons, frames, badge and preset browser, the knobs, list boxes and
-    //  parameter buttons of the main panel, and the step-sequencer panel join here)
+    //==============================================================================
+    // The top bar (initTopBar): its controls, and the actions behind them.
+
+    /** Indices of the top-bar buttons; their pictures are topBarImages[2 i] and [2 i + 1]. */
+    enum TopBarButton
+    {
+        prevPresetButtonIndex,
+        nextPresetButtonIndex,
+        savePresetButtonIndex,
+        deletePresetButtonIndex,
+        randomizerButtonIndex,
+        notificationsButtonIndex,
+        optionsButtonIndex,
+        bypassButtonIndex,
+        numTopBarButtons
+    };
+
+    /** A picture-less button over the logo and the product name: opens the links menu. */
+    orbel::OrbelButton logoButton;
+    /** The frames behind the preset controls and behind the right-hand buttons. */
+    orbel::OrbelTopBox presetFrame, rightFrame;
+    /** Shows 1 over the bell while a new notification waits. */
+    orbel::OrbelTopNotificationAmount notificationBadge;
+    /** The current preset's name and the menu of the presets folder. */
+    orbel::ComboboxSubmenu presetBrowser;
+    orbel::OrbelButton prevPresetButton, nextPresetButton, savePresetButton, deletePresetButton,
+        randomizerButton, notificationsButton, optionsButton, bypassButton;
+    /** The power switch of the step-sequencer panel. */
+    orbel::OrbelButton stepperToggle;
+
+    /** The knobs bound to parameters, in the order initUI binds them (emptied by initTopBar). */
+    juce::Array<orbel::OrbelKnob*> knobList;
+    /** The switches bound to parameters: Bypass first, then the main panel's (emptied by
+        initTopBar). */
+    juce::Array<orbel::OrbelButton*> parameterButtonList;
+
+    /** The save dialog while it is open; replaced by the next save, or goes with the window. */
+    std::unique_ptr<juce::FileChooser> saveDialog;
+
+    /** The logo button, preset controls, frames, badge, right-hand buttons, links menu and
+        stepper power switch: the part of initTopBar between the product name and the EDITOR
+        button. */
+    void buildTopBarControls();
+    /** The links menu, made anew. */
+    void buildLinksMenu();
+
+    /** The top-bar button of an index. */
+    orbel::OrbelButton& getTopBarButton (TopBarButton index);
+
+    /** Shows the links menu under the logo. */
+    void showLinksMenu();
+    // The links menu's actions; each opens its address in the desktop's browser.
+    void onWebsiteLinkSelected();
+    void onChatLinkSelected();
+    void onPhotoLinkSelected();
+    void onMicroblogLinkSelected();
+    void onSocialNetworkLinkSelected();
+    void onVideoLinkSelected();
+    /** The options menu's web-page item: the maker's web page, whose address is a setting. */
+    void onWebPageSelected();
+
+    /** Rebuilds the options menu from the current settings. */
+    void initMorePopupMenu();
+    /** Builds the options menu, then shows it at the Options button. */
+    void showOptionsMenu();
+    /** In a standalone build, the audio/MIDI settings item and the MIDI-channel submenu at the
+        top of the options menu; nothing in the plug-ins. */
+    void addStandaloneItems (juce::PopupMenu& menu);
+    /** Gives every knob and parameter button the mouse handedness. */
+    void applyLeftHandedMouse (bool leftHanded);
+
+    /** Loads the preset the browser selected (its change message). */
+    void loadPresetFromBrowser();
+
+    /** Save Preset: opens the save dialog asynchronously. */
+    void onSavePresetClicked();
+    /** The dialog closed: writes the preset there (".vlp" added when missing) and selects it,
+        or shows why it failed. An existing file is replaced only when it is a preset inside the
+        presets folder. */
+    void onSavePresetFileChosen (const juce::File& chosen);
+    /** The file the save dialog starts at. */
+    juce::File getInitialSaveFile();
+    /** Delete Preset: asks, then moves the selected preset to the trash. */
+    void onDeletePresetClicked();
+    /** The confirmation closed (result 0: cancelled). Moves the file to the trash only when it
+        is a preset inside the presets folder; a failed move is shown, never passed over. */
+    void onDeletePresetConfirmed (int result, const juce::String& path);
+    /** Notifications: fills and opens the news panel and clears the badge. */
+    void onNotificationsClicked();
+
+    /** A failed save or delete is told in a message box; when set, this is called instead
+        (title, message). */
+    std::function<void (const juce::String&, const juce::String&)> failureReporter;
+    void showFailure (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+
+    /** Presets are saved by default into this folder of the presets folder. */
+    static constexpr const char* userPresetsSubPath = "/User/";
+    /** A preset path containing this (any case) is not offered as the dialog's start. */
+    static constexpr const char* factoryPresetMarker = "factory";
+    static constexpr const char* saveDialogTitle = "Save Preset";
+    static constexpr const char* saveFailedTitle = "Could Not Save Preset";
+    static constexpr const char* deleteTitle = "Delete Preset";
+    static constexpr const char* deleteQuestion = "Move to the trash: ";
+    static constexpr const char* deleteFailedTitle = "Preset Not Deleted";
+    static constexpr const char* placeholderIdentifier = "notice";
+    static constexpr const char* noNewsTitle = "No news";
+    static constexpr const char* noNewsText = "There is nothing new for now.";
+    static constexpr const char* newsOffTitle = "Notifications are off";
+    static constexpr const char* newsOffText = "Switch them on in the options menu to see the news.";
+
+
+    //==============================================================================
+    // Main panel (built by initUI). Knobs, one per knob parameter:
+    orbel::OrbelKnob oscFineTuneKnob { "OscFineTune" }, oscTuneKnob { "OscTune" }, oscVolKnob { "OscVol" },
+        subOscVolKnob { "SubOscVol" }, attackKnob { "Attack" }, decayKnob { "Decay" }, sustainKnob { "Sustain" },
+        releaseKnob { "Release" }, cutoffKnob { "Cutoff" }, resonanceKnob { "Resonance" }, glideKnob { "Glide" },
+        delayTimeKnob { "DelayTime" }, delayFeedbackKnob { "DelayFeedback" }, delayWetKnob { "DelayWet" },
+        bitsKnob { "Bits" }, sampleRateKnob { "SampleRate" }, lfoRateKnob { "LFORate" }, lfoAmtKnob { "LFOAmt" },
+        pitchAttackKnob { "Pitch Attack" }, pitchDecayKnob { "Pitch Decay" }, pitchSustainKnob { "Pitch Sustain" },
+        pitchReleaseKnob { "Pitch Release" }, pitchAmountKnob { "Pitch Amount" };
+    /** The main panel's parameter switches. */
+    orbel::OrbelButton lfoSyncButton, monoPolyButton, delaySyncButton, filterModeButton;
+    orbel::ImageBox lfoWaveBox;
+    orbel::ValueBox lfoDestBox;
+    /** Drawn behind the LFO-destination box. */
+    orbel::RoundedBox lfoDestFrame;
+    orbel::ValueBox subOscTuneBox;
+    orbel::RoundedBox subOscTuneFrame;
+    /** Joins the sub-oscillator volume knob to its tune box. */
+    Link subOscLink;
+    /** The 26 oscillator waves; shows no picture, the waveform monitor over it shows the wave. */
+    orbel::ImageBox oscWaveBox;
+    /** Hidden until the stepper power switch opens it. */
+    StepperGUI stepperPanel;
+    /** Covers the main panel behind an open panel; a click on it closes the panel. */
+    orbel::OrbelButton backgroundCover;
+    /** Switches the envelope section between the amplitude and the pitch envelope. */
+    orbel::OrbelButton envelopeTargetSwitch;
+    // (end of the main panel's controls)
+
     OpenEditorButton editorButton;
     /** The custom-wave hint: always on top, transparent and hidden until it is faded in. */
     orbel::OrbelBubble helpBubble;
     /** The envelope the section shows: 0 amplitude, 1 pitch. */
     juce::uint8 rememberedEnvelopeTarget = 0;
-    // (the caption lists, the randomizer's random source join here)
+    /** The main panel's captions, made anew by every initUI(). */
+    juce::OwnedArray<OrbelLabel> knobCaptions, smallCaptions, sectionTitles;
+    /** Handles on captions of those lists (null before the first initUI()). */
+    OrbelLabel* waveformCaption = nullptr;
+    std::array<OrbelLabel*, 4> amplitudeEnvelopeCaptions {};
+    std::array<OrbelLabel*, 5> pitchEnvelopeCaptions {};
+    OrbelLabel* envelopeTargetCaption = nullptr;
+    /** The randomizer's draws. */
+    juce::Random random;
     /** The window's own handle on the settings files and folders. */
     orbel::GlobalSettings windowSettings { JucePlugin_Name, JucePlugin_Manufacturer };
-    // (the keyboard strip of a standalone build, the save dialog, the waveform frame, monitor
-    //  and editor join here)
+    // (the keyboard strip of a standalone build joins here)
+    /** The frame picture around the waveform monitor. */
+    juce::ImageComponent waveformFrame;
+    /** Draws the wave that sounds, or the one selected. */
+    NewWaveformMonitor waveformMonitor;
+    /** Where the user draws the eight custom waves; hidden until the EDITOR button opens it. */
+    WaveformEditor waveformEditor;
 
     ZaplingAudioProcessor* processor = nullptr;
     ZaplingProcessorEditor* editor = nullptr;
 
 private:
+    /** The four list boxes with the parameter names they stand for, in lock-list order. */
+    std::array<std::pair<orbel::ListSelector*, const char*>, 4> listBoxesByName();
+
     void showLoadingOverlay();
     void hideLoadingOverlay();
 
