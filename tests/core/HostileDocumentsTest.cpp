@@ -7,6 +7,7 @@
 
 // GoogleTest first (through the fixture): the X11 headers that the framework pulls in define macros.
 #include "tests/core/StateTestFixture.h"
+#include "tests/TestEnvironment.h"
 #include "tests/core/LocalNewsServer.h"
 #include "tests/core/RenderingThread.h"
 #include "tools/hostcheck/HostileDocuments.h"
@@ -30,8 +31,8 @@ using Clock = std::chrono::steady_clock;
 using Feed = orbel::PluginNotifications;
 
 /** Far above what any of these loads takes now (a few milliseconds), far below what they took
-    before (seconds to minutes, or forever). */
-constexpr auto kLoadBound = std::chrono::milliseconds (1000);
+    before (seconds to minutes, or forever); longer in the sanitizer builds. */
+constexpr auto kLoadBound = std::chrono::milliseconds (1000) * kSlowdown;
 /** The longest one 256-frame block may take while a document loads. */
 constexpr long kLongestBlockMicroseconds = 100000;
 /** The one attack that is a well-formed, acceptable document (an attribute full of escapes). */
