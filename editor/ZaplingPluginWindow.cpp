@@ -102,6 +102,7 @@ ZaplingPluginWindow::ZaplingPluginWindow (ZaplingAudioProcessor& p, ZaplingProce
     loadButtonImages();
     initTopBar();
     initUI();
+    initKeyboardStrip();
     // (the options menu is built here)
 
     linksMenu.setLookAndFeel (p.lookAndFeel.get());
@@ -303,3 +304,43 @@ void ZaplingPluginWindow::buttonClicked (juce::Button*) {}
 void ZaplingPluginWindow::changeListenerCallback (juce::ChangeBroadcaster*) {}
 void ZaplingPluginWindow::actionListenerCallback (const juce::String&) {}
 void ZaplingPluginWindow::comboBoxChanged (juce::ComboBox*) {}
+
+//==============================================================================
+// The on-screen keyboard strip of the standalone program.
+
+void ZaplingPluginWindow::initKeyboardStrip()
+{
+    if (processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    const int k = processor->keyboardHeight;
+    keyboardStrip = std::make_unique<orbel::OrbelMidiKeyboardComponent> (processor->keyboardState,
+                                                                         juce::KeyboardComponentBase::horizontalKeyboard);
+    addAndMakeVisible (*keyboardStrip);
+    keyboardStrip->setBounds (0, getHeight() - k - 20, getWidth(), k);
+    keyboardStrip->setKeyWidth ((float) keyboardKeyWidth);
+    keyboardStrip->setScrollButtonWidth (keyboardScrollButtonWidth);
+    keyboardStrip->setBlackNoteLengthProportion (keyboardBlackKeyLength);
+    keyboardStrip->setLowestVisibleKey (keyboardLowestVisibleKey);
+
+    updateKeyboardLayout();
+}
+
+void ZaplingPluginWindow::updateKeyboardLayout()
+{
+    if (keyboardStrip == nullptr)
+        return;
+
+    const int k = processor->keyboardHeight;
+    editor->extraHeight = k < 1 ? 0 : k;
+    setSize (ZaplingProcessorEditor::designWidth, ZaplingProcessorEditor::designHeight + editor->extraHeight);
+    editor->resized();
+
+    keyboardStrip->setVisible (editor->extraHeight > 0);
+
+    if (editor->extraHeight > 0)
+        keyboardStrip->setBounds (0, getHeight() - k - keyboardBottomGap, getWidth(), k);
+
+    background.setBounds (0, 0, getWidth(), getHeight() - editor->extraHeight);
+    repaint();
+}

@@ -5,6 +5,7 @@
 #include "kit/LoadingOverlay.h"
 #include "kit/NotificationWindow.h"
 #include "kit/OrbelBubble.h"
+#include "kit/OrbelMidiKeyboardComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -146,6 +147,27 @@ public:
 
     ZaplingAudioProcessor* processor = nullptr;
     ZaplingProcessorEditor* editor = nullptr;
+
+    //==============================================================================
+    // The on-screen keyboard strip below the panel: only the standalone program has it.
+
+    /** Makes the keyboard strip on the processor's keyboard state and lays it out; does
+        nothing in the plug-ins. Called once, by the constructor. */
+    void initKeyboardStrip();
+    /** Sizes the window for the processor's keyboard height (none: 750 x 452) and shows the
+        strip along the bottom, or hides it for a height of 0. Standalone program only. */
+    void updateKeyboardLayout();
+
+    /** The strip's look, in design pixels. */
+    static constexpr int keyboardKeyWidth = 60;
+    static constexpr int keyboardScrollButtonWidth = 16;
+    static constexpr float keyboardBlackKeyLength = 0.6f;
+    static constexpr int keyboardLowestVisibleKey = 36; // C2
+    /** Gap between the strip's bottom and the window's, in design pixels. */
+    static constexpr int keyboardBottomGap = 2;
+
+    /** The keyboard strip; exists only in the standalone program. */
+    std::unique_ptr<orbel::OrbelMidiKeyboardComponent> keyboardStrip;
 
 private:
     void showLoadingOverlay();
