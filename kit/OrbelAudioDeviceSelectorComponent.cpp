@@ -35,7 +35,6 @@ OrbelAudioDeviceSelectorComponent::OrbelAudioDeviceSelectorComponent (juce::Audi
                                           stereoPairs, hideAdvanced),
       manager (dm)
 {
-    // Registered after the framework's selector and panel, so it runs after their refills.
     manager.addChangeListener (&watcher);
     limitBufferSizes();
 }
@@ -43,6 +42,15 @@ OrbelAudioDeviceSelectorComponent::OrbelAudioDeviceSelectorComponent (juce::Audi
 OrbelAudioDeviceSelectorComponent::~OrbelAudioDeviceSelectorComponent()
 {
     manager.removeChangeListener (&watcher);
+}
+
+void OrbelAudioDeviceSelectorComponent::DeviceWatcher::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OrbelAudioDeviceSelectorComponent> (&owner)]
+    {
+        if (safe != nullptr)
+            safe->limitBufferSizes();
+    });
 }
 
 bool OrbelAudioDeviceSelectorComponent::isAllowedBufferSize (int samples) noexcept

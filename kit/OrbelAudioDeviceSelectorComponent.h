@@ -39,11 +39,12 @@ public:
     void limitBufferSizes();
 
 private:
-    /** Follows the device manager: the panel has refilled its lists by the time it is called. */
+    /** Follows the device manager. The panel refills its lists on the same change message (and
+        sometimes at once, before it), so the trim is posted to run after every listener. */
     struct DeviceWatcher : public juce::ChangeListener
     {
         explicit DeviceWatcher (OrbelAudioDeviceSelectorComponent& o) : owner (o) {}
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { owner.limitBufferSizes(); }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
         OrbelAudioDeviceSelectorComponent& owner;
     };
 

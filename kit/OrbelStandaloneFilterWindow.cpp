@@ -1,5 +1,7 @@
 #include "kit/OrbelStandaloneFilterWindow.h"
 
+#include "kit/OrbelMidiKeyboardComponent.h"
+
 namespace orbel
 {
 
@@ -15,6 +17,8 @@ OrbelStandaloneFilterWindow::OrbelStandaloneFilterWindow (const juce::String& ti
     Component::addAndMakeVisible (optionsButton);
     optionsButton.addListener (this);
     optionsButton.setTriggeredOnMouseDown (true);
+    // The computer keys belong to the on-screen keyboard, never to this button.
+    optionsButton.setWantsKeyboardFocus (false);
 
     if (auto* processor = pluginHolder->getProcessor())
     {
@@ -71,6 +75,52 @@ juce::PopupMenu OrbelStandaloneFilterWindow::makeOptionsMenu()
             safe->pluginHolder->showAudioSettingsDialog();
     });
     return menu;
+}
+
+void OrbelStandaloneFilterWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+
+    if (isActiveWindow())
+        focusOnScreenKeyboard();
+}
+
+void OrbelStandaloneFilterWindow::focusGained (FocusChangeType)
+{
+    // Passed on after the framework has finished handing the focus to this window.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OrbelStandaloneFilterWindow> (this)]
+    {
+        if (safe != nullptr && safe->hasKeyboardFocus (false))
+            safe->focusOnScreenKeyboard();
+    });
+}
+
+bool OrbelStandaloneFilterWindow::focusOnScreenKeyboard()
+{
+    std::function<orbel::OrbelMidiKeyboardComponent* (juce::Component&)> find = [&find] (juce::Component& parent)
+        -> orbel::OrbelMidiKeyboardComponent*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* keyboard = dynamic_cast<orbel::OrbelMidiKeyboardComponent*> (child))
+                return keyboard;
+
+            if (auto* found = find (*child))
+                return found;
+        }
+
+        return nullptr;
+    };
+
+    auto* keyboard = editor != nullptr ? find (*editor) : nullptr;
+
+    if (keyboard == nullptr || ! keyboard->isShowing())
+        return false;
+
+    if (! keyboard->hasKeyboardFocus (false))
+        keyboard->grabKeyboardFocus();
+
+    return keyboard->hasKeyboardFocus (false);
 }
 
 void OrbelStandaloneFilterWindow::resized()

@@ -13,6 +13,9 @@ namespace orbel
     shows the processor's editor as its content. An "Options" button in the title bar opens a
     menu with the audio/MIDI settings. Closing the window quits the program.
 
+    Whenever the window becomes the active one, the editor's on-screen keyboard takes the
+    keyboard focus, so that the computer keys play notes without a click on it first.
+
     Message thread only. */
 class OrbelStandaloneFilterWindow : public juce::DocumentWindow,
                                     public juce::Button::Listener
@@ -32,6 +35,15 @@ public:
     void closeButtonPressed() override;
     void buttonClicked (juce::Button*) override;
     void resized() override;
+    /** An activated window hands the keyboard focus to the on-screen keyboard. */
+    void activeWindowStatusChanged() override;
+    /** The window itself takes the focus when the desktop gives it to the program: it passes
+        it on to the on-screen keyboard. */
+    void focusGained (FocusChangeType) override;
+
+    /** Gives the keyboard focus to the editor's on-screen keyboard (when it has one showing), so
+        that the computer keys play; answers whether it has the focus now. */
+    bool focusOnScreenKeyboard();
 
     /** The menu behind "Options": the settings item only. */
     juce::PopupMenu makeOptionsMenu();

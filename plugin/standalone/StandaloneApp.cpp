@@ -1,7 +1,6 @@
 // The standalone program: one window with the processor's editor, playing into an audio device.
 
 #include "core/GlobalSettings.h"
-#include "kit/OrbelMidiKeyboardComponent.h"
 #include "kit/OrbelStandaloneFilterWindow.h"
 #include "kit/OrbelStandalonePluginHolder.h"
 
@@ -43,22 +42,6 @@ private:
     juce::File file;
 };
 
-/** Gives the keyboard focus to the on-screen keyboard, so that the computer keys play at once. */
-void focusOnScreenKeyboard (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* keyboard = dynamic_cast<orbel::OrbelMidiKeyboardComponent*> (child))
-        {
-            if (keyboard->isShowing())
-                keyboard->grabKeyboardFocus();
-
-            return;
-        }
-
-        focusOnScreenKeyboard (*child);
-    }
-}
 } // namespace
 
 class ZaplingStandaloneApp : public juce::JUCEApplication
@@ -84,7 +67,7 @@ public:
         window = std::make_unique<orbel::OrbelStandaloneFilterWindow> (getApplicationName(), juce::Colour (kWindowColour),
                                                                        std::move (holder));
         window->setVisible (true);
-        focusOnScreenKeyboard (*window);
+        window->focusOnScreenKeyboard();
 
         if (const char* probePath = std::getenv (kProbeVariable); probePath != nullptr && *probePath != 0)
             probe = std::make_unique<OutputProbe> (*window->getPluginHolder(), juce::File (probePath));
