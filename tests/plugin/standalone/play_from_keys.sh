@@ -56,7 +56,7 @@ peak_over()
 
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
-fail() { echo "FAILED: $*"; cat "$root/program.log"; exit 1; }
+fail() { echo "FAILED: $*"; cat "$root/program.log"; tail -n 30 "$ZAPLING_STANDALONE_PROBE" | tr "\n" " "; exit 1; }
 
 window="$(find_window '^Zapling$')" || fail "the program's window did not appear"
 for _ in $(seq 1 100); do [ -s "$ZAPLING_STANDALONE_PROBE" ] && break; sleep 0.05; done
@@ -87,4 +87,4 @@ xdotool keyup a
 echo "level after the focus moved away: $level"
 
 kill -0 "$program_pid" || fail "the program ended by itself"
-echo "1 passed, 0 failed"
+echo "the standalone program played key a and ended the note when it lost the focus"
