@@ -195,4 +195,67 @@ TEST_F (StandaloneGui, KeyAPlaysIntoTheOutputAndFocusLossEndsTheNote)
     EXPECT_FALSE (processor().keyboardState.isNoteOn (1, 72));
     EXPECT_TRUE (pumpUntil ([&] { return peakOver (100) < kSilentPeak; }, 10000));
 }
+
+//==============================================================================
+// The standalone-only options items, as the plug-in window's options menu uses them.
+TEST (StandaloneMenu, MidiChannelItemsTickTheChannelAndAChoiceIsKept)
+{
+    UserFolderSandbox sandbox;
+    orbel::GlobalSettings ("Zapling", "Vantrel").setMakerInt (orbel::GlobalSettings::notificationsKey, 0, true);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    ZaplingAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_TRUE (Holder::isStandalone (processor));
+
+    for (int current : { -1, 5 })
+    {
+        juce::PopupMenu submenu;
+        Holder::addMidiChannelItems (submenu, current, [&processor] (int channel) { processor.chooseMidiChannel (channel); });
+
+        juce::StringArray texts, ticked;
+        int separators = 0;
+
+        for (juce::PopupMenu::MenuItemIterator it (submenu); it.next();)
+        {
+            auto& item = it.getItem();
+
+            if (item.isSeparator)
+            {
+                ++separators;
+                continue;
+            }
+
+            texts.add (item.text);
+
+            if (item.isTicked)
+                ticked.add (item.text);
+        }
+
+        EXPECT_EQ (texts.joinIntoString (" "), "All 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16");
+        EXPECT_EQ (separators, 1);
+        EXPECT_EQ (ticked, juce::StringArray (current == -1 ? "All" : juce::String (current)));
+    }
+
+    // Choosing "7" sets the channel and saves it; "All" goes back to every channel.
+    juce::PopupMenu submenu;
+    Holder::addMidiChannelItems (submenu, -1, [&processor] (int channel) { processor.chooseMidiChannel (channel); });
+
+    auto choose = [&submenu] (const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (submenu); it.next();)
+            if (it.getItem().text == text && it.getItem().action)
+                it.getItem().action();
+    };
+
+    choose ("7");
+    EXPECT_EQ (processor.midiChannel.load(), 7);
+    EXPECT_EQ (orbel::GlobalSettings ("Zapling", "Vantrel").readProcessorValues (true).midiChannel, 7);
+    choose ("All");
+    EXPECT_EQ (processor.midiChannel.load(), -1);
+    EXPECT_EQ (orbel::GlobalSettings ("Zapling", "Vantrel").readProcessorValues (true).midiChannel, -1);
+
+    // A value from elsewhere outside 1..16 counts as every channel.
+    processor.chooseMidiChannel (17);
+    EXPECT_EQ (processor.midiChannel.load(), -1);
+}
 } // namespace
