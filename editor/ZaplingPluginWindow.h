@@ -2,10 +2,14 @@
 
 #include "core/GlobalSettings.h"
 #include "kit/AboutWindow.h"
+#include "kit/ComboboxSubmenu.h"
 #include "kit/LoadingOverlay.h"
 #include "kit/NotificationWindow.h"
 #include "kit/OrbelBubble.h"
+#include "kit/OrbelButton.h"
 #include "kit/OrbelMidiKeyboardComponent.h"
+#include "kit/OrbelTopBox.h"
+#include "kit/OrbelTopNotificationAmount.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,6 +19,11 @@
 
 class ZaplingAudioProcessor;
 class ZaplingProcessorEditor;
+
+namespace orbel
+{
+class OrbelKnob;
+}
 
 /** The whole user interface: one component of design size 750 x 452 that the editor
     scales as a whole.
@@ -132,8 +141,121 @@ public:
     juce::Label productNameLabel;
     /** The maker's logo, made anew by every initTopBar(). */
     std::unique_ptr<juce::Drawable> logo;
-    // (the top bar's buttons, frames, badge and preset browser, the knobs, list boxes and
-    //  parameter buttons of the main panel, and the step-sequencer panel join here)
+    //==============================================================================
+    // The top bar (initTopBar): its controls, and the actions behind them.
+
+    /** Indices of the top-bar buttons; their pictures are topBarImages[2 i] and [2 i + 1]. */
+    enum TopBarButton
+    {
+        prevPresetButtonIndex,
+        nextPresetButtonIndex,
+        savePresetButtonIndex,
+        deletePresetButtonIndex,
+        randomizerButtonIndex,
+        notificationsButtonIndex,
+        optionsButtonIndex,
+        bypassButtonIndex,
+        numTopBarButtons
+    };
+
+    /** A picture-less button over the logo and the product name: opens the links menu. */
+    orbel::OrbelButton logoButton;
+    /** The frames behind the preset controls and behind the right-hand buttons. */
+    orbel::OrbelTopBox presetFrame, rightFrame;
+    /** Shows 1 over the bell while a new notification waits. */
+    orbel::OrbelTopNotificationAmount notificationBadge;
+    /** The current preset's name and the menu of the presets folder. */
+    orbel::ComboboxSubmenu presetBrowser;
+    orbel::OrbelButton prevPresetButton, nextPresetButton, savePresetButton, deletePresetButton,
+        randomizerButton, notificationsButton, optionsButton, bypassButton;
+    /** The power switch of the step-sequencer panel. */
+    orbel::OrbelButton stepperToggle;
+
+    /** The knobs bound to parameters, in the order initUI binds them (emptied by initTopBar). */
+    juce::Array<orbel::OrbelKnob*> knobList;
+    /** The switches bound to parameters: Bypass first, then the main panel's (emptied by
+        initTopBar). */
+    juce::Array<orbel::OrbelButton*> parameterButtonList;
+
+    /** The save dialog while it is open; replaced by the next save, or goes with the window. */
+    std::unique_ptr<juce::FileChooser> saveDialog;
+
+    /** The logo button, preset controls, frames, badge, right-hand buttons, links menu and
+        stepper power switch: the part of initTopBar between the product name and the EDITOR
+        button. */
+    void buildTopBarControls();
+    /** The links menu, made anew. */
+    void buildLinksMenu();
+
+    /** The top-bar button of an index. */
+    orbel::OrbelButton& getTopBarButton (TopBarButton index);
+
+    /** Shows the links menu under the logo. */
+    void showLinksMenu();
+    // The links menu's actions; each opens its address in the desktop's browser.
+    void onWebsiteLinkSelected();
+    void onChatLinkSelected();
+    void onPhotoLinkSelected();
+    void onMicroblogLinkSelected();
+    void onSocialNetworkLinkSelected();
+    void onVideoLinkSelected();
+    /** The options menu's web-page item: the maker's web page, whose address is a setting. */
+    void onWebPageSelected();
+
+    /** Rebuilds the options menu from the current settings. */
+    void initMorePopupMenu();
+    /** Builds the options menu, then shows it at the Options button. */
+    void showOptionsMenu();
+    /** In a standalone build, the audio/MIDI settings item and the MIDI-channel submenu at the
+        top of the options menu; nothing in the plug-ins. */
+    void addStandaloneItems (juce::PopupMenu& menu);
+    /** The standalone program's audio/MIDI settings item: the settings dialog of the window
+        that holds this processor. */
+    void onAudioMidiSettingsSelected();
+    /** Gives every knob and parameter button the mouse handedness. */
+    void applyLeftHandedMouse (bool leftHanded);
+
+    /** Loads the preset the browser selected (its change message). */
+    void loadPresetFromBrowser();
+
+    /** Save Preset: opens the save dialog asynchronously. */
+    void onSavePresetClicked();
+    /** The dialog closed: writes the preset there (".vlp" added when missing) and selects it,
+        or shows why it failed. An existing file is replaced only when it is a preset inside the
+        presets folder. */
+    void onSavePresetFileChosen (const juce::File& chosen);
+    /** The file the save dialog starts at. */
+    juce::File getInitialSaveFile();
+    /** Delete Preset: asks, then moves the selected preset to the trash. */
+    void onDeletePresetClicked();
+    /** The confirmation closed (result 0: cancelled). Moves the file to the trash only when it
+        is a preset inside the presets folder; a failed move is shown, never passed over. */
+    void onDeletePresetConfirmed (int result, const juce::String& path);
+    /** Notifications: fills and opens the news panel and clears the badge. */
+    void onNotificationsClicked();
+
+    /** A failed save or delete is told in a message box; when set, this is called instead
+        (title, message). */
+    std::function<void (const juce::String&, const juce::String&)> failureReporter;
+    void showFailure (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+
+    /** Presets are saved by default into this folder of the presets folder. */
+    static constexpr const char* userPresetsSubPath = "/User/";
+    /** A preset path containing this (any case) is not offered as the dialog's start. */
+    static constexpr const char* factoryPresetMarker = "factory";
+    static constexpr const char* saveDialogTitle = "Save Preset";
+    static constexpr const char* saveFailedTitle = "Could Not Save Preset";
+    static constexpr const char* deleteTitle = "Delete Preset";
+    static constexpr const char* deleteQuestion = "Move to the trash: ";
+    static constexpr const char* deleteFailedTitle = "Preset Not Deleted";
+    static constexpr const char* placeholderIdentifier = "notice";
+    static constexpr const char* noNewsTitle = "No news";
+    static constexpr const char* noNewsText = "There is nothing new for now.";
+    static constexpr const char* newsOffTitle = "Notifications are off";
+    static constexpr const char* newsOffText = "Switch them on in the options menu to see the news.";
+
+    // (the main panel's knobs, list boxes and parameter buttons, and the step-sequencer panel
+    //  join here)
     OpenEditorButton editorButton;
     /** The custom-wave hint: always on top, transparent and hidden until it is faded in. */
     orbel::OrbelBubble helpBubble;
@@ -142,8 +264,8 @@ public:
     // (the caption lists, the randomizer's random source join here)
     /** The window's own handle on the settings files and folders. */
     orbel::GlobalSettings windowSettings { JucePlugin_Name, JucePlugin_Manufacturer };
-    // (the keyboard strip of a standalone build, the save dialog, the waveform frame, monitor
-    //  and editor join here)
+    // (the keyboard strip of a standalone build, the waveform frame, monitor and editor join
+    //  here)
 
     ZaplingAudioProcessor* processor = nullptr;
     ZaplingProcessorEditor* editor = nullptr;

@@ -65,6 +65,28 @@ void LockLearnMenus::addLearnSubmenu (juce::PopupMenu& menu, const ItemIds& ids,
     menu.addSubMenu (learnSubmenuTitle, items);
 }
 
+void LockLearnMenus::buildWidgetMenu (juce::PopupMenu& menu, const ItemIds& ids, bool midiLearnable, bool lockable,
+                                      bool locked, int midiLearnState, int learnedController, juce::Colour iconColour)
+{
+    menu.clear();
+
+    if (midiLearnable)
+    {
+        if (lockable)
+        {
+            addLockSubmenu (menu, ids, locked, iconColour);
+            menu.addSeparator();
+        }
+
+        addLearnSubmenu (menu, ids, midiLearnState, learnedController);
+        menu.addSeparator();
+    }
+    else if (lockable)
+    {
+        addLockItems (menu, ids, locked, iconColour);
+    }
+}
+
 juce::Colour LockLearnMenus::iconColourFor (const juce::Component& widget)
 {
     return widget.findColour (juce::Label::textColourId);

@@ -65,6 +65,12 @@ public:
     /** The learn items as a submenu titled "MIDI Learn". */
     static void addLearnSubmenu (juce::PopupMenu& menu, const ItemIds& ids, int midiLearnState, int learnedController);
 
+    /** A widget's whole right-click menu, rebuilt from scratch: a learnable widget gets the
+        lock submenu (when lockable) and the learn submenu, each followed by a separator; a
+        widget that is only lockable gets the lock items directly. */
+    static void buildWidgetMenu (juce::PopupMenu& menu, const ItemIds& ids, bool midiLearnable, bool lockable,
+                                 bool locked, int midiLearnState, int learnedController, juce::Colour iconColour);
+
     /** The colour the menu icons take for this widget: its label text colour, looked up
         through the widget (and so through its look-and-feel). */
     static juce::Colour iconColourFor (const juce::Component& widget);

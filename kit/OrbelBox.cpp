@@ -266,25 +266,8 @@ void OrbelBox::timerCallback (int timerID)
 //==============================================================================
 void OrbelBox::buildContextMenu()
 {
-    const auto& ids = LockLearnMenus::boxIds;
-    const auto iconColour = LockLearnMenus::iconColourFor (*this);
-    contextMenu.clear();
-
-    if (midiLearnable)
-    {
-        if (lockable)
-        {
-            LockLearnMenus::addLockSubmenu (contextMenu, ids, locked, iconColour);
-            contextMenu.addSeparator();
-        }
-
-        LockLearnMenus::addLearnSubmenu (contextMenu, ids, midiLearnState, learnedController);
-        contextMenu.addSeparator();
-    }
-    else if (lockable)
-    {
-        LockLearnMenus::addLockItems (contextMenu, ids, locked, iconColour);
-    }
+    LockLearnMenus::buildWidgetMenu (contextMenu, LockLearnMenus::boxIds, midiLearnable, lockable, locked,
+                                     midiLearnState, learnedController, LockLearnMenus::iconColourFor (*this));
 }
 
 void OrbelBox::handleMenuResult (int id)

@@ -1,5 +1,7 @@
 #include "kit/OrbelBubbleKnob.h"
 
+#include "kit/BubbleFade.h"
+
 namespace orbel
 {
 
@@ -49,33 +51,13 @@ void OrbelKnob::OrbelBubbleKnob::show()
     {
         stopTimer();
 
-        if (getAlpha() == 0.0f)
-        {
-            setVisible (true);
-            animator.animateComponent (this, getBounds(), targetAlpha, fadeMs, false, 1.0, 1.0);
-        }
+        BubbleFade::fadeIn (*this, animator, targetAlpha, fadeMs);
     }
 }
 
 void OrbelKnob::OrbelBubbleKnob::fadeOut()
 {
-    // A fade-in still running (the bubble may read alpha 0 at its start) must not bring the
-    // bubble up after all.
-    animator.cancelAnimation (this, false);
-
-    if (isShowing() && getAlpha() > 0.0f)
-    {
-        // The framework fades a picture of the bubble and sets the bubble itself to alpha 0
-        // (hidden) when the fade ends.
-        animator.fadeOut (this, fadeMs);
-    }
-    else
-    {
-        // Nothing on screen to fade: straight to the faded state, so that the next showing
-        // fades in again.
-        setAlpha (0.0f);
-        setVisible (false);
-    }
+    BubbleFade::fadeOut (*this, animator, fadeMs);
 }
 
 void OrbelKnob::OrbelBubbleKnob::timerCallback()

@@ -153,25 +153,8 @@ void OrbelButton::setLocked (bool shouldBeLocked)
 
 void OrbelButton::buildContextMenu()
 {
-    const auto& ids = LockLearnMenus::buttonAndKnobIds;
-    const auto iconColour = LockLearnMenus::iconColourFor (*this);
-    contextMenu.clear();
-
-    if (midiLearnable)
-    {
-        if (lockable)
-        {
-            LockLearnMenus::addLockSubmenu (contextMenu, ids, locked, iconColour);
-            contextMenu.addSeparator();
-        }
-
-        LockLearnMenus::addLearnSubmenu (contextMenu, ids, midiLearnState, learnedController);
-        contextMenu.addSeparator();
-    }
-    else if (lockable)
-    {
-        LockLearnMenus::addLockItems (contextMenu, ids, locked, iconColour);
-    }
+    LockLearnMenus::buildWidgetMenu (contextMenu, LockLearnMenus::buttonAndKnobIds, midiLearnable, lockable, locked,
+                                     midiLearnState, learnedController, LockLearnMenus::iconColourFor (*this));
 }
 
 void OrbelButton::handleMenuResult (int id)

@@ -3,6 +3,8 @@
 // GoogleTest first: the X11 headers that the framework pulls in define macros such as None.
 #include <gtest/gtest.h>
 
+#include "tests/DisplayTestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -104,20 +106,10 @@ inline juce::Image shoot (juce::Component& c, float scale, const juce::String& f
     return image;
 }
 
-/** True when an X display answers (GUI suites skip themselves without one). X errors become
-    non-fatal, as in real hosts: a bare virtual server has no window manager, some atoms the
-    framework asks about do not exist there, and the default handler would end the process. */
+/** True when an X display answers (GUI suites skip themselves without one); X errors become
+    non-fatal, as in real hosts. */
 inline bool haveDisplay()
 {
-    const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
-        return false;
-
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
-        return false;
-
-    juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
-    return true;
+    return prepareDisplay();
 }
 } // namespace zapling::test

@@ -123,7 +123,22 @@ TEST_F (StandaloneGui, TheSettingsDialogOffersOnlyTheAllowedBufferSizes)
         EXPECT_FALSE (Holder::showAudioSettingsDialogFor (plugin));
     }
 
-    ASSERT_TRUE (Holder::showAudioSettingsDialogFor (processor()));
+    // The options menu of the window starts with the standalone items; the first opens the dialog.
+    auto* pluginWindow = findChild<ZaplingPluginWindow> (*window);
+    ASSERT_NE (pluginWindow, nullptr);
+    pluginWindow->initMorePopupMenu();
+    juce::PopupMenu::MenuItemIterator items (pluginWindow->optionsMenu);
+    ASSERT_TRUE (items.next());
+    const auto settingsItem = items.getItem();
+    ASSERT_TRUE (items.next());
+    EXPECT_EQ (items.getItem().text, "MIDI Channel");
+    EXPECT_NE (items.getItem().subMenu, nullptr);
+    ASSERT_TRUE (items.next());
+    EXPECT_TRUE (items.getItem().isSeparator);
+    EXPECT_EQ (settingsItem.text, "Audio/MIDI Settings...");
+    ASSERT_TRUE (settingsItem.action != nullptr);
+    settingsItem.action();
+
     juce::DialogWindow* dialog = nullptr;
     ASSERT_TRUE (pumpUntil ([&] { return (dialog = findSettingsDialog()) != nullptr; }));
 
