@@ -1,21 +1,31 @@
 #pragma once
 
 #include "core/GlobalSettings.h"
+#include "editor/NewWaveformMonitor.h"
+#include "editor/StepperGUI.h"
+#include "editor/WaveformEditor.h"
 #include "kit/AboutWindow.h"
 #include "kit/ComboboxSubmenu.h"
+#include "kit/ImageBox.h"
+#include "kit/Link.h"
 #include "kit/LoadingOverlay.h"
 #include "kit/NotificationWindow.h"
 #include "kit/OrbelBubble.h"
 #include "kit/OrbelButton.h"
+#include "kit/OrbelKnob.h"
+#include "kit/OrbelLabel.h"
 #include "kit/OrbelMidiKeyboardComponent.h"
 #include "kit/OrbelTopBox.h"
 #include "kit/OrbelTopNotificationAmount.h"
+#include "kit/RoundedBox.h"
+#include "kit/ValueBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ZaplingAudioProcessor;
 class ZaplingProcessorEditor;
@@ -121,6 +131,60 @@ public:
         on the desktop drawn with this processor's look-and-feels. Other instances' menus stay
         open. */
     void dismissOwnMenus();
+
+    //==============================================================================
+    // Main panel: synchronisation, widget events, locks, MIDI learn and the randomizer.
+
+    /** One pass of the synchronisation: moves every control whose value changed in the
+        processor or the engine, never a knob the mouse holds. */
+    void synchroniseControls();
+    /** Applies the processor's list of locked parameters to the controls' lock marks. */
+    void applyLockMarks();
+    /** Shows the amplitude or the pitch envelope as the processor's envelope target says. */
+    void updateEnvelopeTargetLabel();
+    /** A click of a button bound to no parameter. */
+    void handleNonParameterButton (juce::Button*);
+    /** Opens or closes the step-sequencer panel with the cover behind it. */
+    void setStepperPanelOpen (bool open);
+    /** Mirrors the controls' lock flags into the processor's lock list and lock text. */
+    void rebuildLockedParameterList();
+    /** Locks (or unlocks) every control. */
+    void setAllLocked (bool shouldBeLocked);
+    /** Gives every unlocked knob, parameter button and list box a random value; never Bypass,
+        the sequencer, the custom waves or the settings. */
+    void randomizeParameters();
+    /** Arms MIDI learn for the control that asked for it. */
+    void armMidiLearn();
+    /** Unbinds the controllers of the controls whose "Remove CC" was chosen. */
+    void removeLearnedControllers();
+    /** Gives every control its learned controller from the MIDI-learn map. */
+    void updateMidiLearnMarks();
+    /** The EDITOR button while a custom wave is selected, else the "WAVEFORM" caption. */
+    void updateEditorButtonVisibility();
+    /** Knobs not held by the mouse and parameter switches take their parameters' values. */
+    void synchroniseKnobsAndButtons();
+    /** The step-sequencer panel takes the processor's lanes, switches and rate where they differ. */
+    void synchroniseStepperPanel();
+
+    //==============================================================================
+    // The wave panels: the waveform editor and the custom waves it and the monitor show.
+
+    /** Sets up the hidden waveform editor and fills it and the monitor with the custom waves
+        every voice plays (part of initUI). */
+    void initWavePanels();
+    /** The EDITOR button's action: opens the waveform editor on the custom wave that sounds (or
+        the one last edited), over the cover, and marks the help tour as done. */
+    void openWaveformEditor();
+    /** The editor's and the monitor's copies of the custom waves take the processor's table; the
+        editor's visible points and the monitor's path follow. */
+    void reloadCustomWaves();
+    /** Part of the synchronisation. While the editor is closed, it and the oscillator-wave box
+        follow the processor's wave; while it is open neither is moved. The monitor's custom waves
+        follow the processor's when they differ (a host state or a paste brought others). */
+    void synchroniseWavePanels();
+    /** An edit in the waveform editor: the whole table goes to every voice at once, the
+        oscillator switches to the wave being edited and the monitor redraws. */
+    void handleWaveformEditorChange();
 
     //==============================================================================
     // Members, in the order they are built; each is configured by the builders.
@@ -254,18 +318,59 @@ public:
     static constexpr const char* newsOffTitle = "Notifications are off";
     static constexpr const char* newsOffText = "Switch them on in the options menu to see the news.";
 
-    // (the main panel's knobs, list boxes and parameter buttons, and the step-sequencer panel
-    //  join here)
+
+    //==============================================================================
+    // Main panel (built by initUI). Knobs, one per knob parameter:
+    orbel::OrbelKnob oscFineTuneKnob { "OscFineTune" }, oscTuneKnob { "OscTune" }, oscVolKnob { "OscVol" },
+        subOscVolKnob { "SubOscVol" }, attackKnob { "Attack" }, decayKnob { "Decay" }, sustainKnob { "Sustain" },
+        releaseKnob { "Release" }, cutoffKnob { "Cutoff" }, resonanceKnob { "Resonance" }, glideKnob { "Glide" },
+        delayTimeKnob { "DelayTime" }, delayFeedbackKnob { "DelayFeedback" }, delayWetKnob { "DelayWet" },
+        bitsKnob { "Bits" }, sampleRateKnob { "SampleRate" }, lfoRateKnob { "LFORate" }, lfoAmtKnob { "LFOAmt" },
+        pitchAttackKnob { "Pitch Attack" }, pitchDecayKnob { "Pitch Decay" }, pitchSustainKnob { "Pitch Sustain" },
+        pitchReleaseKnob { "Pitch Release" }, pitchAmountKnob { "Pitch Amount" };
+    /** The main panel's parameter switches. */
+    orbel::OrbelButton lfoSyncButton, monoPolyButton, delaySyncButton, filterModeButton;
+    orbel::ImageBox lfoWaveBox;
+    orbel::ValueBox lfoDestBox;
+    /** Drawn behind the LFO-destination box. */
+    orbel::RoundedBox lfoDestFrame;
+    orbel::ValueBox subOscTuneBox;
+    orbel::RoundedBox subOscTuneFrame;
+    /** Joins the sub-oscillator volume knob to its tune box. */
+    Link subOscLink;
+    /** The 26 oscillator waves; shows no picture, the waveform monitor over it shows the wave. */
+    orbel::ImageBox oscWaveBox;
+    /** Hidden until the stepper power switch opens it. */
+    StepperGUI stepperPanel;
+    /** Covers the main panel behind an open panel; a click on it closes the panel. */
+    orbel::OrbelButton backgroundCover;
+    /** Switches the envelope section between the amplitude and the pitch envelope. */
+    orbel::OrbelButton envelopeTargetSwitch;
+    // (end of the main panel's controls)
+
     OpenEditorButton editorButton;
     /** The custom-wave hint: always on top, transparent and hidden until it is faded in. */
     orbel::OrbelBubble helpBubble;
     /** The envelope the section shows: 0 amplitude, 1 pitch. */
     juce::uint8 rememberedEnvelopeTarget = 0;
-    // (the caption lists, the randomizer's random source join here)
+    /** The main panel's captions, made anew by every initUI(). */
+    juce::OwnedArray<OrbelLabel> knobCaptions, smallCaptions, sectionTitles;
+    /** Handles on captions of those lists (null before the first initUI()). */
+    OrbelLabel* waveformCaption = nullptr;
+    std::array<OrbelLabel*, 4> amplitudeEnvelopeCaptions {};
+    std::array<OrbelLabel*, 5> pitchEnvelopeCaptions {};
+    OrbelLabel* envelopeTargetCaption = nullptr;
+    /** The randomizer's draws. */
+    juce::Random random;
     /** The window's own handle on the settings files and folders. */
     orbel::GlobalSettings windowSettings { JucePlugin_Name, JucePlugin_Manufacturer };
-    // (the keyboard strip of a standalone build, the waveform frame, monitor and editor join
-    //  here)
+    // (the keyboard strip of a standalone build joins here)
+    /** The frame picture around the waveform monitor. */
+    juce::ImageComponent waveformFrame;
+    /** Draws the wave that sounds, or the one selected. */
+    NewWaveformMonitor waveformMonitor;
+    /** Where the user draws the eight custom waves; hidden until the EDITOR button opens it. */
+    WaveformEditor waveformEditor;
 
     ZaplingAudioProcessor* processor = nullptr;
     ZaplingProcessorEditor* editor = nullptr;
@@ -284,7 +389,7 @@ public:
     static constexpr int keyboardKeyWidth = 60;
     static constexpr int keyboardScrollButtonWidth = 16;
     static constexpr float keyboardBlackKeyLength = 0.6f;
-    static constexpr int keyboardLowestVisibleKey = 36; // C2
+    static constexpr int keyboardLowestVisibleKey = 36; // MIDI note number
     /** Gap between the strip's bottom and the window's, in design pixels. */
     static constexpr int keyboardBottomGap = 2;
 
@@ -292,6 +397,9 @@ public:
     std::unique_ptr<orbel::OrbelMidiKeyboardComponent> keyboardStrip;
 
 private:
+    /** The four list boxes with the parameter names they stand for, in lock-list order. */
+    std::array<std::pair<orbel::ListSelector*, const char*>, 4> listBoxesByName();
+
     void showLoadingOverlay();
     void hideLoadingOverlay();
 

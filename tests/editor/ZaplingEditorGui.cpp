@@ -63,7 +63,7 @@ TEST_F (ZaplingEditorGui, TwoInstancesOpenTheirEditorsSideBySideAtTheirOwnScales
     {
         EXPECT_TRUE (editor->isShowing());
         EXPECT_NE (editor->getPeer(), nullptr);
-        EXPECT_GE (skinMatchOf (*editor).share(), 0.95);
+        EXPECT_GE (skinMatchOf (*editor).share(), hostcheck::kSkinShownShare);
     }
 
     EXPECT_TRUE (left->window->background.getImage() == right->window->background.getImage())

@@ -118,9 +118,9 @@ TEST_F (ZaplingPluginWindowTest, AFreshWindowIsLaidOutWithItsOverlayHiddenAndIts
     EXPECT_TRUE (window.isTimerRunning (ZaplingPluginWindow::syncTimerId));
 
     // What it draws is the skin, scaled with the editor.
-    EXPECT_GE (skinMatchOf (*editor).share(), 0.95);
+    EXPECT_GE (skinMatchOf (*editor).share(), hostcheck::kSkinShownShare);
     editor->setSize (1125, 678);
-    EXPECT_GE (skinMatchOf (*editor).share(), 0.95);
+    EXPECT_GE (skinMatchOf (*editor).share(), hostcheck::kSkinShownShare);
 
     closeEditor (*processor, editor);
 }
@@ -251,7 +251,7 @@ TEST_F (ZaplingPluginWindowFirstOpenTest, TheFirstWindowShowsItsLoadingStateUnti
     EXPECT_FALSE (window.loadingOverlay.isVisible());
     EXPECT_FALSE (window.loadingOverlay.isTimerRunning());
     EXPECT_TRUE (window.background.getImage() == store.getSkinImage (SharedData::backgroundSlot));
-    EXPECT_GE (skinMatchOf (*editor).share(), 0.95);
+    EXPECT_GE (skinMatchOf (*editor).share(), hostcheck::kSkinShownShare);
 
     // The next window of the process finds them ready and never shows the overlay.
     closeEditor (*processor, editor);
@@ -298,7 +298,7 @@ TEST_F (ZaplingPluginWindowFirstOpenTest, ClosingTheWindowWhileThePicturesAreMad
     ASSERT_TRUE (pumpUntil ([&] { return ! third->window->isWaitingForSkin(); }));
     processor->sharedData->waitForThreadToExit (-1);
     zapling::test::pumpFor (50);
-    EXPECT_GE (skinMatchOf (*third).share(), 0.95);
+    EXPECT_GE (skinMatchOf (*third).share(), hostcheck::kSkinShownShare);
     closeEditor (*processor, third);
 }
 } // namespace

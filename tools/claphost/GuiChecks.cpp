@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -233,6 +235,223 @@ void checkHeldToLimit (Display* display, PluginRunner& runner, Window parent, ui
                        + std::to_string (match.samples) + " points match the background picture)");
     }
 }
+
+/** Host values queued for the audio thread's next block, and what the plug-in sent back from
+    its blocks (gestures and values). The audio thread and the main loop share it. */
+struct ControlTraffic
+{
+    void send (clap_id id, double value)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        pending.emplace_back (id, value);
+    }
+
+    std::vector<std::pair<clap_id, double>> takePending()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::exchange (pending, {});
+    }
+
+    void collect (OutputEventList& outputs)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        received.insert (received.end(), outputs.received().begin(), outputs.received().end());
+        outputs.clear();
+    }
+
+    std::vector<OutputEventList::Received> takeReceived()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::exchange (received, {});
+    }
+
+    std::mutex lock;
+    std::vector<std::pair<clap_id, double>> pending;
+    std::vector<OutputEventList::Received> received;
+};
+
+/** The kinds of the plug-in's events for one parameter, in order: 'b' gesture begin, 'v' value,
+    'e' gesture end. */
+std::string gestureKinds (const std::vector<OutputEventList::Received>& events, clap_id id)
+{
+    std::string kinds;
+
+    for (const auto& e : events)
+    {
+        if (e.paramId != id)
+            continue;
+
+        if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN)
+            kinds += 'b';
+        else if (e.type == CLAP_EVENT_PARAM_GESTURE_END)
+            kinds += 'e';
+        else if (e.type == CLAP_EVENT_PARAM_VALUE)
+            kinds += 'v';
+    }
+
+    return kinds;
+}
+
+/** Runs xdotool on the host's window (coordinates in the window); true when it ran. */
+bool xdotool (Window window, const std::string& actions)
+{
+    const auto command = "xdotool " + actions;
+    std::string expanded;
+
+    // Every "mousemove X Y" is made relative to the host's window.
+    const auto windowText = "mousemove --window " + std::to_string (window) + " ";
+    size_t from = 0;
+
+    for (size_t at; (at = command.find ("mousemove ", from)) != std::string::npos; from = at + 10)
+        expanded += command.substr (from, at - from) + windowText;
+
+    expanded += command.substr (from);
+    return std::system (expanded.c_str()) == 0;
+}
+
+/** The pixels of one design rectangle of the editor (750 x 452 design units in a window of
+    width x height pixels). */
+std::vector<unsigned long> regionPixels (Display* display, Window window, unsigned width, unsigned height,
+                                         int x, int y, int w, int h)
+{
+    const double scale = static_cast<double> (width) / 750.0;
+    const auto left = static_cast<int> (x * scale), top = static_cast<int> (y * scale);
+    const auto right = std::min (static_cast<int> ((x + w) * scale), static_cast<int> (width));
+    const auto bottom = std::min (static_cast<int> ((y + h) * scale), static_cast<int> (height));
+    std::vector<unsigned long> pixels;
+
+    if (right <= left || bottom <= top)
+        return pixels;
+
+    XImage* image = XGetImage (display, window, left, top, static_cast<unsigned> (right - left),
+                               static_cast<unsigned> (bottom - top), AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return pixels;
+
+    for (int py = 0; py < bottom - top; ++py)
+        for (int px = 0; px < right - left; ++px)
+            pixels.push_back (XGetPixel (image, px, py));
+
+    XDestroyImage (image);
+    return pixels;
+}
+
+std::string xy (double x, double y)
+{
+    return std::to_string (static_cast<int> (std::lround (x))) + " " + std::to_string (static_cast<int> (std::lround (y)));
+}
+
+clap_id parameterNamed (const PluginRunner& runner, const std::string& name)
+{
+    if (runner.params == nullptr)
+        return CLAP_INVALID_ID;
+
+    for (uint32_t i = 0; i < runner.params->count (runner.plugin); ++i)
+    {
+        clap_param_info_t info {};
+
+        if (runner.params->get_info (runner.plugin, i, &info) && name == info.name)
+            return info.id;
+    }
+
+    return CLAP_INVALID_ID;
+}
+
+/** The main panel's controls against the host: automation moves the Cutoff knob within two
+    synchronisation ticks; a mouse drag on it reaches the host as one gesture around its values; a
+    click on the MonoPoly switch is one gesture around one value; a knob the mouse holds is not
+    moved by the host. */
+void checkControls (Display* display, PluginRunner& runner, Window parent, unsigned width, unsigned height,
+                    ControlTraffic& traffic, CheckLog& log)
+{
+    // Design places of the controls, and the synchronisation period of the editor.
+    constexpr int kCutoffX = 30, kCutoffY = 337, kKnobSize = 80;
+    constexpr int kMonoPolyX = 559, kMonoPolyY = 254, kSwitchSize = 20;
+    constexpr double kTickSeconds = 0.055;
+    // The editor repaints after a tick on its next paint; a frame's time is allowed for that.
+    constexpr double kPaintSlackSeconds = 0.04;
+
+    const auto cutoff = parameterNamed (runner, "Cutoff");
+    const auto monoPoly = parameterNamed (runner, "MonoPoly");
+
+    if (! log.check (cutoff != CLAP_INVALID_ID && monoPoly != CLAP_INVALID_ID, "Cutoff and MonoPoly found"))
+        return;
+
+    const double scale = static_cast<double> (width) / 750.0;
+    const double knobX = (kCutoffX + kKnobSize / 2) * scale, knobY = (kCutoffY + kKnobSize / 2) * scale;
+    auto knobPixels = [&] { return regionPixels (display, parent, width, height, kCutoffX, kCutoffY, kKnobSize, kKnobSize); };
+
+    auto cutoffValue = [&]
+    {
+        double value = 0.0;
+        runner.params->get_value (runner.plugin, cutoff, &value);
+        return value;
+    };
+
+    // 1. Automation moves the knob within two ticks.
+    pump (display, runner, 0.2);
+    traffic.takeReceived();
+    const auto before = knobPixels();
+    traffic.send (cutoff, cutoffValue() > 0.5 ? 0.1 : 0.9);
+    const auto sent = std::chrono::steady_clock::now();
+    double seen = -1.0;
+
+    while (std::chrono::steady_clock::now() - sent < std::chrono::milliseconds (500))
+    {
+        pump (display, runner, 0.005);
+
+        if (knobPixels() != before)
+        {
+            seen = std::chrono::duration<double> (std::chrono::steady_clock::now() - sent).count();
+            break;
+        }
+    }
+
+    log.check (seen >= 0.0 && seen <= 2.0 * kTickSeconds + kPaintSlackSeconds,
+               "host automation of Cutoff moves its knob within two ticks (" + std::to_string (seen * 1000.0) + " ms)");
+
+    // 2. A drag on the knob: one begin, values, one end.
+    traffic.takeReceived();
+    // Press, move in steps while the host keeps the editor's loop running, release.
+    bool dragged = xdotool (parent, "mousemove " + xy (knobX, knobY) + " mousedown 1");
+    pump (display, runner, 0.1);
+
+    for (int step = 1; step <= 6; ++step)
+    {
+        dragged = xdotool (parent, "mousemove " + xy (knobX, knobY - step * 8.0 * scale)) && dragged;
+        pump (display, runner, 0.03);
+    }
+
+    dragged = xdotool (parent, "mouseup 1") && dragged;
+    log.check (dragged, "xdotool dragged the Cutoff knob");
+    pump (display, runner, 0.4);
+    const auto dragKinds = gestureKinds (traffic.takeReceived(), cutoff);
+    const bool wholeGesture = dragKinds.size() >= 3 && dragKinds.front() == 'b' && dragKinds.back() == 'e'
+                              && std::count (dragKinds.begin(), dragKinds.end(), 'b') == 1
+                              && std::count (dragKinds.begin(), dragKinds.end(), 'e') == 1;
+    log.check (wholeGesture, "the drag reaches the host as one begin, values, one end (" + dragKinds + ")");
+
+    // 3. A click on MonoPoly: begin, one value, end.
+    const double switchX = (kMonoPolyX + kSwitchSize / 2) * scale, switchY = (kMonoPolyY + kSwitchSize / 2) * scale;
+    log.check (xdotool (parent, "mousemove " + xy (switchX, switchY) + " click 1"), "xdotool clicked MonoPoly");
+    pump (display, runner, 0.4);
+    const auto clickKinds = gestureKinds (traffic.takeReceived(), monoPoly);
+    log.check (clickKinds == "bve", "the MonoPoly click reaches the host as begin, value, end (" + clickKinds + ")");
+
+    // 4. Held by the mouse, the knob ignores the host; released, it follows.
+    log.check (xdotool (parent, "mousemove " + xy (knobX, knobY) + " mousedown 1"), "xdotool holds the Cutoff knob");
+    pump (display, runner, 0.2);
+    const auto held = knobPixels();
+    traffic.send (cutoff, cutoffValue() > 0.5 ? 0.05 : 0.95);
+    pump (display, runner, 6.0 * kTickSeconds);
+    log.check (knobPixels() == held, "a knob the mouse holds is not moved by host values");
+    log.check (xdotool (parent, "mouseup 1"), "xdotool released the knob");
+    pump (display, runner, 4.0 * kTickSeconds);
+    log.check (knobPixels() != held, "released, the knob follows the host again");
+    pump (display, runner, 0.3);
+    traffic.takeReceived();
+}
 } // namespace
 
 void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
@@ -294,6 +513,7 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
     // moved to the far end of its range, as host automation would.
     std::vector<std::pair<clap_id, double>> hostMoves;
     std::atomic<bool> sendHostMoves { false };
+    ControlTraffic traffic;
 
     if (runner.params != nullptr)
     {
@@ -318,6 +538,19 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
         while (! stopAudio.load())
         {
             events.clear();
+
+            for (const auto& [id, value] : traffic.takePending())
+            {
+                clap_event_param_value_t e {};
+                e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+                e.param_id = id;
+                e.note_id = -1;
+                e.port_index = -1;
+                e.channel = -1;
+                e.key = -1;
+                e.value = value;
+                events.add (e);
+            }
 
             if (sendHostMoves.exchange (false))
             {
@@ -348,6 +581,7 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
             }
 
             runner.processBlock (kAudioBlock, events, nullptr);
+            traffic.collect (runner.outputEvents);
 
             for (auto s : runner.left)
                 if (! std::isfinite (s))
@@ -443,6 +677,9 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
             log.check (snapshot (display, parent, width, height) != stillLater,
                        "the editor shows parameter values the host sends while processing");
         }
+
+        if (options.expectParametersOnScreen)
+            checkControls (display, runner, parent, width, height, traffic, log);
 
         notesPaused = false;
 
