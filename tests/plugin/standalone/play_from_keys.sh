@@ -66,10 +66,19 @@ xdotool windowfocus --sync "$window"
 level="$(peak_over 0.5)"
 below "$level" "$silent" || fail "output before any key: $level"
 
-xdotool keydown a
-level="$(peak_over 0.5)"
-echo "level while a is held: $level"
-below "$sounding" "$level" || fail "key a played nothing: $level"
+# Without a window manager the program may take the focus a moment after the server gives it;
+# a press that lands before is lost, so a silent press is released and tried again, a few times.
+played=no
+for attempt in 1 2 3; do
+    xdotool keydown a
+    level="$(peak_over 0.5)"
+    echo "level while a is held (press $attempt): $level"
+    if below "$sounding" "$level"; then played=yes; break; fi
+    xdotool keyup a
+    xdotool windowfocus --sync "$window"
+    sleep 0.3
+done
+[ "$played" = yes ] || fail "key a played nothing: $level"
 
 # Another window takes the focus; the key stays down.
 xlogo &
