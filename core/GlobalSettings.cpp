@@ -1,6 +1,7 @@
 #include "core/GlobalSettings.h"
 
 #include "core/DocumentReader.h"
+#include "core/FileReplacer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -222,27 +223,7 @@ bool GlobalSettings::writeStore (const juce::XmlElement& document, const juce::F
 bool GlobalSettings::replaceFileContents (const juce::File& target,
                                           const std::function<bool (juce::OutputStream&)>& writeContents)
 {
-    if (target.isDirectory())
-        return false;
-
-    // Lies beside the target, so the final rename stays on one file system; deleted on failure.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! writeContents (out))
-            return false;
-
-        out.flush(); // also syncs the data to the disk
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // rename() replaces the old file in one step: no moment without a file, no half-written file.
-    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(),
-                        target.getFullPathName().toRawUTF8())
-           == 0;
+    return FileReplacer::replaceContents (target, writeContents);
 }
 
 juce::XmlElement* GlobalSettings::loadProductSettings (bool sort)

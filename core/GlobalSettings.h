@@ -98,7 +98,8 @@ public:
 
     //==============================================================================
     /** Writes a file whole into a hidden temporary file beside it and moves that over the target,
-        so readers see either the old or the new contents, never a part. */
+        so readers see either the old or the new contents, never a part. A link is written
+        through; a read-only file is refused (FileReplacer). */
     static bool replaceFileContents (const juce::File& target,
                                      const std::function<bool (juce::OutputStream&)>& writeContents);
 

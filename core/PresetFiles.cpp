@@ -1,6 +1,7 @@
 #include "core/PresetFiles.h"
 
 #include "core/DocumentReader.h"
+#include "core/FileReplacer.h"
 #include "core/OrbelParameter.h"
 #include "core/StateDocument.h"
 #include "core/ZaplingAudioProcessor.h"
@@ -105,18 +106,13 @@ juce::String ZaplingAudioProcessor::savePresetFile (const juce::String& path)
 
     // Written beside the target and moved over it only once it reads back whole: a failed write
     // is reported as a failure and leaves an older preset of that name as it was. (A short write
-    // is not always reported by the stream, so the bytes are compared.)
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
-            return PresetFiles::kSaveFailedMessage;
-        out.flush();
-        if (out.getStatus().failed())
-            return PresetFiles::kSaveFailedMessage;
-    }
-    if (! PresetFiles::hasContents (temporary.getFile(), text.getData(), text.getDataSize())
-        || ! temporary.overwriteTargetFileWithTemporary())
+    // is not always reported by the stream, so the bytes are compared.) A preset that is a link
+    // is written through to the file it names; a read-only preset is refused.
+    const bool replaced = orbel::FileReplacer::replaceContents (
+        file,
+        [&text] (juce::OutputStream& out) { return out.write (text.getData(), text.getDataSize()); },
+        [&text] (const juce::File& written) { return PresetFiles::hasContents (written, text.getData(), text.getDataSize()); });
+    if (! replaced)
         return PresetFiles::kSaveFailedMessage;
 
     if (! PresetFiles::hasContents (file, text.getData(), text.getDataSize())

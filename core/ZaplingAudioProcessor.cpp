@@ -592,6 +592,8 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     target.setNotClear();
 
+    // True while nothing but silence has been written into the block.
+    bool silent = true;
     if (synth != nullptr)
     {
         auto* lfo = lfoBuffer.getWritePointer (0);
@@ -599,8 +601,18 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
         for (int i = 0; i < n; ++i)
             lfo[i] = globalLfo.getNextValue (shape);
 
-        forEachVoiceLastToFirst ([&] (auto& voice) { voice.setModulationInput (lfo, n); });
-        synth->renderNextBlock (target, midi, 0, n);
+        // The voices read the LFO's block in place. A block without MIDI in which no voice sounds
+        // is silence: the synthesiser's render would only visit every voice to find that out.
+        bool anySounding = false;
+        forEachVoiceLastToFirst ([&] (auto& voice) {
+            voice.shareModulationInput (lfo, n);
+            anySounding = anySounding || voice.isSounding();
+        });
+        if (anySounding || ! midi.isEmpty())
+        {
+            synth->renderNextBlock (target, midi, 0, n);
+            silent = false;
+        }
     }
 
     const int boost = gainBoost.load();
@@ -609,21 +621,33 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
             target.applyGain (ch, 0, n, kGainBoostFactors[(size_t) boost]);
 
     if (parameterValue (OrbelParameter::DelayWet) > 0.0f)
+    {
         delay.process (target, n);
+        silent = false;
+    }
 
     if (laneSwitches[sampleRateLane].load())
         bitCrusher.setDownsample (sampleRateStepValues[(size_t) juce::jmin (soundingVoiceStep(), kNumSteps - 1)].load());
+    // The crusher keeps its own hold state; it leaves out what silence does not need.
     bitCrusher.process (target, n);
 
-    // Output filter, dual mono: channel 1 carries channel 0's filtered signal.
+    // Output filter, dual mono: channel 1 carries channel 0's filtered signal. On silence from a
+    // filter at rest (empty memory, no ramp) every output sample is +0, which the block holds
+    // already: the loop is left out, and the output is bit for bit what the loop would give.
     auto* left = target.getWritePointer (0);
     auto* right = target.getWritePointer (1);
-    for (int i = 0; i < n; ++i)
+    outputFilter.takeOverRequests();
+    const bool filterAtRest = ! outputFilter.isRamping() && outputFilter.getLaneState().s1 == 0.0
+                              && outputFilter.getLaneState().s2 == 0.0;
+    if (! (silent && filterAtRest && VantrelDSP::isBitwiseSilent (left, n) && VantrelDSP::isBitwiseSilent (right, n)))
     {
-        outputFilter.advanceRamps();
-        const float y = (float) outputFilter.processSample (left[i]);
-        left[i] = y;
-        right[i] = y;
+        for (int i = 0; i < n; ++i)
+        {
+            outputFilter.advanceRamps();
+            const float y = (float) outputFilter.processSample (left[i]);
+            left[i] = y;
+            right[i] = y;
+        }
     }
 
     if (transportPlaying)

@@ -1,5 +1,7 @@
 #include "engine/BiquadFilter.h"
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -8,7 +10,6 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSqrt2 = 1.41421356237309504880;
 
 // prepare and reset start the direct setters' change tests from these values.
@@ -40,7 +41,7 @@ bool BiquadFilter::Ramp::setTarget (double newTarget) noexcept
 
     if (length >= 1)
     {
-        step = (target - current) / length;
+        step = (target - current) * inverseLength;
         return false;
     }
 
@@ -89,7 +90,7 @@ void BiquadFilter::prepare (double newSampleRate, double rampSeconds) noexcept
     for (auto* ramp : { &cutoffRamp, &qRamp, &gainRamp })
     {
         ramp->sampleRate = newSampleRate;
-        ramp->length = rampLength;
+        ramp->setLength (rampLength);
         ramp->countdown = -1;
         ramp->step = 0.0;
     }
@@ -202,35 +203,37 @@ void BiquadFilter::updateCoefficients() noexcept
     normalisedFrequency = clampWithoutNan (normalisedFrequency, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
     qValue = clampWithoutNan (qValue, kMinimumQ, kMaximumQ);
 
-    const double K = std::tan (kPi * normalisedFrequency);
+    // K = tan (pi Fc) = N / D from FastMath: within a few units in the last place of std::tan
+    // (tests/engine/FastMathTest.cpp), at a fraction of its cost; a voice whose cutoff moves every
+    // sample recomputes its coefficients every sample.
+    const auto [N, D] = FastMath::tanPiQuotient (normalisedFrequency);
+    Coefficients c = coefficients[0];
+
+    // The voices' two types, with numerator and denominator multiplied by Q D^2: one division
+    // instead of three. (1 + K/Q + K^2 becomes (Q (D^2 + N^2) + N D) / (Q D^2), and so on.)
+    if (type == lowPass || type == highPass)
+    {
+        const double N2 = N * N, D2 = D * D, ND = N * D;
+        const double qSum = qValue * (D2 + N2);
+        const double inverse = 1.0 / (qSum + ND);
+        c.b0 = qValue * (type == lowPass ? N2 : D2) * inverse;
+        c.b1 = (type == lowPass ? 2.0 : -2.0) * c.b0;
+        c.b2 = c.b0;
+        c.a1 = 2.0 * qValue * (N2 - D2) * inverse;
+        c.a2 = (qSum - ND) * inverse;
+        c.c1 = c.b1 - c.a1 * c.b0;
+        c.c2 = c.b2 - c.a2 * c.b0;
+        for (auto& lane : coefficients)
+            lane = c;
+        return;
+    }
+
+    const double K = N / D;
     const double K2 = K * K;
     const double KQ = K / qValue;
 
-    Coefficients c = coefficients[0];
-
     switch (type)
     {
-        case lowPass:
-        {
-            const double norm = 1.0 / (1.0 + KQ + K2);
-            c.b0 = K2 * norm;
-            c.b1 = 2.0 * c.b0;
-            c.b2 = c.b0;
-            c.a1 = 2.0 * (K2 - 1.0) * norm;
-            c.a2 = (1.0 - KQ + K2) * norm;
-            break;
-        }
-
-        case highPass:
-        {
-            const double norm = 1.0 / (1.0 + KQ + K2);
-            c.b0 = norm;
-            c.b1 = -2.0 * c.b0;
-            c.b2 = c.b0;
-            c.a1 = 2.0 * (K2 - 1.0) * norm;
-            c.a2 = (1.0 - KQ + K2) * norm;
-            break;
-        }
 
         case bandPass:
         {
@@ -407,7 +410,7 @@ void BiquadFilter::initialise (int newType, double x, double q, double gainDecib
     for (auto* ramp : { &cutoffRamp, &qRamp, &gainRamp })
     {
         ramp->sampleRate = kInitialiseSampleRate;
-        ramp->length = kInitialiseRampLength;
+        ramp->setLength (kInitialiseRampLength);
         ramp->countdown = -1;
         ramp->step = 0.0;
     }

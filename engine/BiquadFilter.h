@@ -5,8 +5,9 @@
 // Two-pole filter with seven response types and linear ramps on cutoff, Q and gain.
 //
 // Coefficients come from the bilinear transform with K = tan (pi * normalised frequency),
-// all in double precision; each sample runs the transposed direct form II recursion. Two lanes
-// share one set of coefficients and keep their own memory.
+// all in double precision (the tangent from FastMath, within a few units in the last place of the
+// library's); each sample runs the transposed direct form II recursion. Two lanes share one set
+// of coefficients and keep their own memory.
 //
 // Threads: setType, setCutoff, setQSetting and setGainTarget may be called from any thread
 // (parameter changes arrive on the host's thread, the message thread or the audio thread)
@@ -51,6 +52,15 @@ public:
         double step = 0.0;
         int countdown = -1;
         int length = 441;
+        // 1 / length (0 for a length below 1): a step costs a multiplication, not a division, and
+        // under an LFO on cutoff a ramp restarts every sample, each start depending on the last.
+        double inverseLength = 1.0 / 441.0;
+
+        void setLength (int newLength) noexcept
+        {
+            length = newLength;
+            inverseLength = newLength >= 1 ? 1.0 / newLength : 0.0;
+        }
 
         bool isRunning() const noexcept { return countdown > 0; }
         // Starts a ramp towards a new target (the same target again changes nothing). With a

@@ -1,6 +1,27 @@
 #include "engine/BitCrusher.h"
 
+#include "engine/BufferRoutines.h"
+
 #include <cmath>
+
+namespace
+{
+// Doubles from 2^52 up are whole numbers already.
+constexpr double kWholeFromHere = 4503599627370496.0;
+
+// std::round (halves away from zero) without the library call, which the baseline x86-64 target
+// cannot inline: the crusher rounds once per held segment and channel. Exact: below 2^52 the
+// truncation through a 64-bit integer is exact and so is v - t (|v - t| < 1). Only the sign of a
+// zero result may differ (+0 for std::round's -0), which q / levels - 1 does not see.
+inline double roundHalfAwayFromZero (double v) noexcept
+{
+    if (! (std::abs (v) < kWholeFromHere))
+        return v; // whole already, infinite or NaN
+    const auto t = static_cast<double> (static_cast<long long> (v));
+    const double f = v - t;
+    return f >= 0.5 ? t + 1.0 : (f <= -0.5 ? t - 1.0 : t);
+}
+} // namespace
 
 BitCrusher::BitCrusher() = default;
 
@@ -118,9 +139,16 @@ void BitCrusher::process (juce::AudioBuffer<float>& buffer, int numSamples)
     if (n <= 0 || channels <= 0)
         return;
 
-    buffer.setNotClear();
-
     float* data[2] = { buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr };
+
+    // Silence (every bit clear) reduces to silence at every bit depth (below), and without the
+    // LFO the segments move no state: the block is left as it is, bit for bit what the loop
+    // would write. With the LFO on, its ticks per segment must run.
+    if (amount == 0.0f && VantrelDSP::isBitwiseSilent (data[0], n)
+        && (data[1] == nullptr || VantrelDSP::isBitwiseSilent (data[1], n)))
+        return;
+
+    buffer.setNotClear();
 
     int i = 0;
     while (i < n)
@@ -130,7 +158,7 @@ void BitCrusher::process (juce::AudioBuffer<float>& buffer, int numSamples)
         {
             // A grid of 1 / levels from -1 (levels = 2^n - 1): zero is one of its levels, so
             // silence stays silent at every bit depth. std::round rounds halves away from zero.
-            const double q = std::round ((static_cast<double> (data[c][i]) + 1.0) * levels);
+            const double q = roundHalfAwayFromZero ((static_cast<double> (data[c][i]) + 1.0) * levels);
             reduced[c] = static_cast<float> (q) / static_cast<float> (levels) - 1.0f;
         }
 

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace VantrelDSP
 {
 /** Copies the first n samples of source's channel 0 into destination's channel 0 (n is limited to
@@ -14,5 +17,19 @@ inline void copyFirstChannel (juce::AudioBuffer<float>& destination, const juce:
     n = juce::jmin (n, destination.getNumSamples(), source.getNumSamples());
     if (n > 0)
         destination.copyFrom (0, 0, source, 0, 0, n);
+}
+
+/** True when every one of the n samples is +0.0 (all bits clear): silence that any linear stage
+    at rest passes on unchanged. Audio thread: no allocation. */
+inline bool isBitwiseSilent (const float* data, int n) noexcept
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, data + i, sizeof (b));
+        bits |= b;
+    }
+    return bits == 0;
 }
 } // namespace VantrelDSP

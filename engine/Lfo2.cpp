@@ -78,33 +78,32 @@ Lfo2::Lfo2 (double newSampleRate) : tables (WaveTables::get())
             step.store (0.0f, std::memory_order_relaxed);
 
     buildWaveTable (4);
-    sampleRate.store (static_cast<float> (newSampleRate), std::memory_order_relaxed);
-    updateIncrements();
+    setSampleRate (newSampleRate);
 }
 
 Lfo2::~Lfo2() = default;
 
+// Audio thread when the pitch moves (once per sample under an LFO on pitch): no division. Each
+// increment is points x frequency / rate rounded to float, as a float division gives it: the
+// product points x frequency (a float) times the double reciprocal of the rate is within 3e-16 of
+// the exact quotient, while a quotient of two floats lies at least 2^-49 (relative) away from any
+// point halfway between two floats (its numerator would need more than 24 bits to land nearer),
+// so the rounding to float lands on the same float as the division's.
 void Lfo2::updateIncrements() noexcept
 {
-    const auto rate = sampleRate.load (std::memory_order_relaxed);
     const auto hz = frequency.load (std::memory_order_relaxed);
-    // A rate of 0 or below (never given by a host) leaves the oscillator standing instead of
-    // dividing by it.
-    if (! (rate > 0.0f))
-    {
-        tableIncrement.store (0.0f, std::memory_order_relaxed);
-        customIncrement.store (0.0f, std::memory_order_relaxed);
-        generatorIncrement.store (0.0f, std::memory_order_relaxed);
-        return;
-    }
-    tableIncrement.store (kPointsPerCycle * hz / rate, std::memory_order_relaxed);
-    customIncrement.store (kCustomPoints * hz / rate, std::memory_order_relaxed);
-    generatorIncrement.store (kGeneratorLength * hz / rate, std::memory_order_relaxed);
+    tableIncrement.store (incrementOf (kPointsPerCycle * hz), std::memory_order_relaxed);
+    customIncrement.store (incrementOf (kCustomPoints * hz), std::memory_order_relaxed);
+    generatorIncrement.store (incrementOf (kGeneratorLength * hz), std::memory_order_relaxed);
 }
 
 void Lfo2::setSampleRate (double newSampleRate) noexcept
 {
-    sampleRate.store (static_cast<float> (newSampleRate), std::memory_order_relaxed);
+    const auto rate = static_cast<float> (newSampleRate);
+    sampleRate.store (rate, std::memory_order_relaxed);
+    // A rate of 0 or below (never given by a host) leaves the oscillator standing instead of
+    // dividing by it.
+    inverseRate.store (rate > 0.0f ? 1.0 / static_cast<double> (rate) : 0.0, std::memory_order_relaxed);
     updateIncrements();
 }
 

@@ -127,6 +127,21 @@ public:
     }
     void endCursor (const Cursor& cursor) noexcept;
 
+    // The increment the oscillator would hold for the cursor's kind at frequency hz, without
+    // setting it: the very float setFrequency (hz) gives (points x hz / rate, see updateIncrements).
+    // For a caller whose frequency moves every sample and that sets the last one at the end.
+    [[gnu::always_inline]] float incrementFor (const Cursor& cursor, float hz) const noexcept
+    {
+        const float points = cursor.kind == Cursor::Kind::custom ? static_cast<float> (kCustomSteps)
+                                                                  : static_cast<float> (kTablePoints);
+        return incrementOf (points * hz);
+    }
+    // points x hz over the rate, rounded to float (see updateIncrements).
+    [[gnu::always_inline]] float incrementOf (float pointsTimesHz) const noexcept
+    {
+        return static_cast<float> (static_cast<double> (pointsTimesHz) * inverseRate.load (std::memory_order_relaxed));
+    }
+
     // Brings a phase into 0 to below `length`. In normal play the phase passes the end by less than
     // one increment, and one subtraction does; the modulo catches increments of a table length or
     // more (a frequency above the sample rate), a negative increment, and a NaN or infinite phase,
@@ -201,6 +216,7 @@ private:
     float longLength = kInitialLongLength;
     std::atomic<float> frequency { 1.0f };          // Hz
     std::atomic<float> sampleRate { 44100.0f };     // Hz
+    std::atomic<double> inverseRate { 1.0 / 44100.0 }; // 1 / sampleRate (0 for a rate of 0 or below)
     std::atomic<float> tableIncrement { 0.0f };     // 600 x frequency / sample rate, points per sample
     std::atomic<float> customIncrement { 0.0f };    // 32 x frequency / sample rate, steps per sample
     int lastIndex = 0;

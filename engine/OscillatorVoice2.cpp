@@ -1,5 +1,6 @@
 #include "engine/OscillatorVoice2.h"
 
+#include "engine/FastMath.h"
 #include "engine/OscillatorSound2.h"
 
 #include <algorithm>
@@ -245,8 +246,13 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
 
     float* left = outputBuffer.getWritePointer (0);
     float* right = channels > 1 ? outputBuffer.getWritePointer (1) : nullptr;
-    const float* modulation = modulationBuffer.getNumChannels() > 0 ? modulationBuffer.getReadPointer (0) : nullptr;
-    const int modulationLength = modulation != nullptr ? modulationBuffer.getNumSamples() : 0;
+    const float* modulation = sharedModulation;
+    int modulationLength = sharedModulationLength;
+    if (modulation == nullptr)
+    {
+        modulation = modulationBuffer.getNumChannels() > 0 ? modulationBuffer.getReadPointer (0) : nullptr;
+        modulationLength = modulation != nullptr ? modulationBuffer.getNumSamples() : 0;
+    }
 
     // Settings read once for the whole call (see the class comment).
     const int destination = lfoDestination.load (relaxed);
@@ -305,6 +311,52 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             counter += steadyLength;
             dirty = false;
             modulationOffset = 0.0f;
+            i += steadyLength - 1;
+            continue;
+        }
+
+        if (steadyLength > 0 && ! lfoToPitch && ampEnvelope.getStage() == EnvelopeGenerator::Stage::sustain
+            && ampEnvelope.getLevel() > kEndThreshold && glide <= 0.0f && envelopeAmount == 0.0f
+            && (filterRamping || destination == 2))
+        {
+            FilterStretch how;
+            how.knobPosition = knobPosition;
+            how.lfoToCutoff = destination == 2;
+            how.lfoToVolume = destination == 1;
+            if (how.lfoToCutoff && lfoCutoffAddsLane)
+            {
+                const int step = std::clamp (currentStep.load (relaxed), 0, kLaneSteps - 1);
+                how.laneCutoff = cutoffSteps[static_cast<size_t> (step)].load (relaxed);
+            }
+            const SteadyRun done = renderFilterMoving ({ mainCursor, subCursor, memory }, coefficients, filterRequest,
+                                                       filterRamping, how, subSharesMain, gain, mainGain, subGain,
+                                                       ampEnvelope.getLevel(), modulation, modulationLength, left, right,
+                                                       i, i + steadyLength);
+            mainCursor = done.main;
+            subCursor = done.sub;
+            memory = done.memory;
+            amp = ampEnvelope.getLevel();
+            counter += done.end - i;
+            dirty = false;
+            modulationOffset = 0.0f;
+            i = done.end - 1;
+            continue;
+        }
+
+        if (steadyLength > 0 && lfoToPitch && ampEnvelope.getStage() == EnvelopeGenerator::Stage::sustain
+            && ampEnvelope.getLevel() > kEndThreshold && ! filterRequest && ! filterRamping && glide <= 0.0f
+            && envelopeAmount == 0.0f && plainRuns (main, sub, subSharesMain))
+        {
+            const SteadyRun done = renderPitchModulated ({ mainCursor, subCursor, memory }, coefficients, mainPitch,
+                                                         subPitch, gain, mainGain, subGain, ampEnvelope.getLevel(),
+                                                         modulation, modulationLength, left, right, i, i + steadyLength);
+            mainCursor = done.main;
+            subCursor = done.sub;
+            memory = done.memory;
+            amp = ampEnvelope.getLevel();
+            counter += steadyLength;
+            dirty = true;
+            modulationOffset = modulationPitch;
             i += steadyLength - 1;
             continue;
         }
@@ -414,7 +466,7 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             // The cutoff follows the LFO around the cutoff knob's place on the scale.
             const float p = (lfoValue + 1.0f) / 2.0f + knobPosition;
             const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
-            float cutoff = std::exp (exponent);
+            float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
             if (lfoCutoffAddsLane)
             {
                 const int step = std::clamp (currentStep.load (relaxed), 0, kLaneSteps - 1);
@@ -513,6 +565,150 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderSteady (SteadyRun run, Biqua
             right[i] += y;
     }
     return { main, sub, memory };
+}
+
+// Audio thread: allocation-free and lock-free. Per sample, as the full loop: each oscillator's
+// pitch is its base plus the LFO's value (when not 0) plus the bend (when there is one), its
+// frequency 440 x 2^((pitch - 81) / 12) with the pitch held to 1 to 127, rounded to float, and
+// its increment the float the oscillator would take for that frequency; the main oscillator's
+// sample first, then the sub-oscillator's.
+OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun run, BiquadFilter::Coefficients c,
+                                                                    PitchInputs mainPitch, PitchInputs subPitch, float gain,
+                                                                    float mainGain, float subGain, float amp, const float* lfo,
+                                                                    int lfoLength, float* left, float* right, int from,
+                                                                    int to) noexcept
+{
+    Lfo2::Cursor main = run.main;
+    Lfo2::Cursor sub = run.sub;
+    BiquadFilter::LaneState memory = run.memory;
+    const Lfo2& mainOscillator = oscillators[kMainOscillator];
+    const Lfo2& subOscillator = oscillators[kSubOscillator];
+    const bool bent = pitchBend != 0.0f;
+
+    const auto pitchOf = [bent] (const PitchInputs& in, float lfoValue) {
+        float p = in.base;
+        if (lfoValue != 0.0f)
+            p += lfoValue;
+        if (bent)
+            p += in.bendOffset;
+        return p;
+    };
+    const auto frequencyOf = [] (float pitch) {
+        const double clamped = static_cast<double> (std::clamp (pitch, kLowestPitch, kHighestPitch));
+        return kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
+    };
+
+    float lfoValue = 0.0f, mainP = 0.0f, subP = 0.0f;
+    double mainF = 0.0, subF = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        lfoValue = i < lfoLength ? lfo[i] : 0.0f;
+        mainP = pitchOf (mainPitch, lfoValue);
+        mainF = frequencyOf (mainP);
+        main.increment = mainOscillator.incrementFor (main, static_cast<float> (mainF));
+        float x = 0.0f;
+        x += main.next() * gain * mainGain;
+        subP = pitchOf (subPitch, lfoValue);
+        subF = frequencyOf (subP);
+        sub.increment = subOscillator.incrementFor (sub, static_cast<float> (subF));
+        x += sub.next() * gain * subGain;
+        x *= amp;
+        const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+        left[i] += y;
+        if (right != nullptr)
+            right[i] += y;
+    }
+
+    // The state the full loop leaves: the last pitches and frequencies of both oscillators.
+    if (to > from)
+    {
+        oscillator0Pitch = mainPitch.base;
+        lastPitch[kMainOscillator] = mainP;
+        lastPitchFrequency[kMainOscillator] = mainF;
+        oscillators[kMainOscillator].setFrequency (static_cast<float> (mainF));
+        lastPitch[kSubOscillator] = subP;
+        lastPitchFrequency[kSubOscillator] = subF;
+        oscillators[kSubOscillator].setFrequency (static_cast<float> (subF));
+        currentPitch = subP;
+        frequency = subF;
+        modulationPitch = lfoValue;
+    }
+    return { main, sub, memory };
+}
+
+// Audio thread: allocation-free and lock-free. Per sample, in the full loop's order: the
+// oscillators (their frequencies stand), the LFO on volume or on cutoff (which hands the filter a
+// new cutoff), the amplitude, then the filter takes over what was handed in and advances its ramps.
+OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run, BiquadFilter::Coefficients& c,
+                                                                  bool& request, bool& ramping, const FilterStretch& how,
+                                                                  bool subSharesMain, float gain, float mainGain,
+                                                                  float subGain, float amp, const float* lfo, int lfoLength,
+                                                                  float* left, float* right, int from, int to) noexcept
+{
+    Lfo2::Cursor main = run.main;
+    Lfo2::Cursor sub = run.sub;
+    BiquadFilter::LaneState memory = run.memory;
+    BiquadFilter::Coefficients coefficients = c;
+    bool requested = request, moving = ramping;
+
+    for (int i = from; i < to; ++i)
+    {
+        float x = 0.0f;
+        x += main.next() * gain * mainGain;
+        x += (subSharesMain ? main.next() : sub.next()) * gain * subGain;
+        const float lfoValue = i < lfoLength ? lfo[i] : 0.0f;
+        if (how.lfoToVolume)
+        {
+            x = x * (1.0f + lfoValue) / 2.0f;
+        }
+        else if (how.lfoToCutoff)
+        {
+            const float p = (lfoValue + 1.0f) / 2.0f + how.knobPosition;
+            const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
+            float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
+            cutoff += how.laneCutoff;
+            filter.setCutoff (static_cast<double> (cutoff));
+            requested = true;
+        }
+        x *= amp;
+
+        if (requested)
+        {
+            filter.takeOverRequests();
+            coefficients = filter.getCoefficients();
+            moving = filter.isRamping();
+            requested = false;
+        }
+        if (moving)
+        {
+            filter.stepRamps();
+            coefficients = filter.getCoefficients();
+            moving = filter.isRamping();
+        }
+        const auto y = static_cast<float> (BiquadFilter::process (coefficients, memory, static_cast<double> (x)));
+        left[i] += y;
+        if (right != nullptr)
+            right[i] += y;
+
+        // The filter came to rest: the steady road takes the rest of the stretch.
+        if (! moving && ! how.lfoToCutoff)
+        {
+            to = i + 1;
+            break;
+        }
+    }
+
+    c = coefficients;
+    request = requested;
+    ramping = moving;
+    return { main, sub, memory, to };
+}
+
+// Audio thread: true when both oscillators play their own table or custom wave (no long-table
+// player, whose frequency follows oscillator 0, and no silence).
+bool OscillatorVoice2::plainRuns (const OscillatorRun& main, const OscillatorRun& sub, bool subSharesMain) noexcept
+{
+    return ! subSharesMain && main.source != nullptr && ! main.longTable && sub.source != nullptr && ! sub.longTable;
 }
 
 // Audio thread: the source and a cursor for one oscillator's engine wave. Waves 10, 11, 15 and 17
@@ -664,7 +860,10 @@ void OscillatorVoice2::applyPitch (int oscillator, PitchInputs in, float modulat
 }
 
 // Audio thread: f = 440 x 2^((pitch - 81) / 12) with the pitch held to notes 1 to 127. The
-// long-table players take oscillator 0's frequency when they next play.
+// long-table players take oscillator 0's frequency when they next play. The power of two comes
+// from FastMath::semitoneRatio, which gives every float pitch in that range the very float
+// frequency that std::exp2 gives (tests/engine/FastMathTest.cpp checks each one) at a fraction of
+// its cost: under an LFO on pitch it runs once per sample and oscillator.
 void OscillatorVoice2::setPitchFrequency (int oscillator, float pitch)
 {
     const auto k = static_cast<size_t> (oscillator);
@@ -674,7 +873,7 @@ void OscillatorVoice2::setPitchFrequency (int oscillator, float pitch)
         return;
     }
     const double clamped = static_cast<double> (std::clamp (pitch, kLowestPitch, kHighestPitch));
-    frequency = kReferenceFrequencyHz * std::exp2 ((clamped - kReferenceNote) / 12.0);
+    frequency = kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
     lastPitch[k] = pitch;
     lastPitchFrequency[k] = frequency;
     oscillators[k].setFrequency (static_cast<float> (frequency));
@@ -726,6 +925,7 @@ void OscillatorVoice2::prepare (double sampleRate, int maximumBlockSize)
 
     modulationBuffer.setSize (1, std::max (1, maximumBlockSize));
     modulationBuffer.clear();
+    shareModulationInput (nullptr, 0); // the block it pointed at may go with the caller's prepare
 }
 
 void OscillatorVoice2::setUpOscillators()
@@ -745,9 +945,18 @@ void OscillatorVoice2::setModulationInput (const float* values, int numSamples)
 {
     if (numSamples <= 0 || values == nullptr)
         return;
+    sharedModulation = nullptr;
+    sharedModulationLength = 0;
     if (modulationBuffer.getNumChannels() < 1 || modulationBuffer.getNumSamples() < numSamples)
         modulationBuffer.setSize (1, numSamples, false, false, true);
     modulationBuffer.copyFrom (0, 0, values, numSamples);
+}
+
+// Audio thread.
+void OscillatorVoice2::shareModulationInput (const float* values, int numSamples) noexcept
+{
+    sharedModulation = numSamples > 0 ? values : nullptr;
+    sharedModulationLength = sharedModulation != nullptr ? numSamples : 0;
 }
 
 //==================================================================================================

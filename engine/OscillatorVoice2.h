@@ -111,6 +111,16 @@ public:
     // Audio thread, before the synthesiser renders: copies the global LFO's block into
     // `modulationBuffer`. Allocates only when the block is longer than any block seen before.
     void setModulationInput (const float* values, int numSamples);
+    // Audio thread, before the synthesiser renders: the voice reads the global LFO's block where
+    // the caller keeps it, without a copy, until the next call of either form (nullptr: back to
+    // `modulationBuffer`). The caller keeps the values unchanged until the block is rendered. A
+    // processor with 64 voices, most of them silent, saves 64 copies of the block.
+    void shareModulationInput (const float* values, int numSamples) noexcept;
+
+    // Audio thread: true while the amplitude envelope runs (a note, or a release that still
+    // sounds); a voice that is not sounding adds nothing to a block and changes nothing in
+    // rendering it, so that a render of only such voices can be left out.
+    bool isSounding() const noexcept { return ampEnvelope.getStage() != EnvelopeGenerator::Stage::idle; }
 
     //==============================================================================================
     // Setters (any thread; none allocates).
@@ -216,7 +226,7 @@ public:
     std::atomic<int> currentStep { 0 };     // step in force (audio thread writes, editor reads)
     std::atomic<int> stepCount { 8 };       // steps per cycle, 1 to 8
 
-    // The global LFO's block, copied in by the processor before each render (audio thread).
+    // The global LFO's block, copied in by setModulationInput before each render (audio thread).
     juce::AudioBuffer<float> modulationBuffer;
 
 private:
@@ -250,10 +260,36 @@ private:
     {
         Lfo2::Cursor main, sub;
         BiquadFilter::LaneState memory;
+        int end = 0; // renderFilterMoving: the sample after the last one rendered
     };
     static SteadyRun renderSteady (SteadyRun run, BiquadFilter::Coefficients c, bool subSharesMain, float gain,
                                    float mainGain, float subGain, float amp, const float* volumeLfo, int lfoLength,
                                    float* left, float* right, int from, int to) noexcept;
+
+    // A stretch under an LFO on pitch in which nothing else moves: the samples of the full loop
+    // with both pitches recomputed from the LFO in every sample (the same formula, the same
+    // floats), without the calls and tests the full loop makes per sample. Both oscillators play
+    // their own table or custom wave. Leaves the pitch state as the full loop would.
+    SteadyRun renderPitchModulated (SteadyRun run, BiquadFilter::Coefficients c, PitchInputs mainPitch,
+                                    PitchInputs subPitch, float gain, float mainGain, float subGain, float amp,
+                                    const float* lfo, int lfoLength, float* left, float* right, int from, int to) noexcept;
+
+    // A stretch in which only the filter moves (its ramps run, or an LFO on cutoff sets it every
+    // sample): the samples of the full loop without its pitch, step
+    // and envelope work, which does not change there. Ends with the filter's state as the full
+    // loop leaves it; returns whether its ramps still run.
+    struct FilterStretch
+    {
+        float knobPosition = 0.0f;
+        float laneCutoff = 0.0f; // added to the LFO's cutoff (0 when the lane does not add)
+        bool lfoToCutoff = false, lfoToVolume = false;
+    };
+    SteadyRun renderFilterMoving (SteadyRun run, BiquadFilter::Coefficients& c, bool& request, bool& ramping,
+                                  const FilterStretch& how, bool subSharesMain, float gain, float mainGain,
+                                  float subGain, float amp, const float* lfo, int lfoLength, float* left,
+                                  float* right, int from, int to) noexcept;
+
+    static bool plainRuns (const OscillatorRun& main, const OscillatorRun& sub, bool subSharesMain) noexcept;
 
     // Bits of advanceStep's result: what the lanes of the new step changed.
     static constexpr unsigned kStepPitch = 1u << 0;
@@ -299,6 +335,10 @@ private:
     // gave: the same pitch again costs no power of two (audio thread).
     std::array<float, kTunedOscillators> lastPitch;
     std::array<double, kTunedOscillators> lastPitchFrequency {};
+
+    // The block shareModulationInput points at (nullptr: modulationBuffer), and its length.
+    const float* sharedModulation = nullptr;
+    int sharedModulationLength = 0;
 
     // Hand-over from other threads.
     std::atomic<unsigned> handOver { 0 };

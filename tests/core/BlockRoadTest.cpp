@@ -5,8 +5,12 @@
 #include "engine/OscillatorVoice2.h"
 #include "UserFolderSandbox.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -448,4 +452,73 @@ TEST (BlockRoad, ABlockLongerThanPreparedRendersAsPreparedBlocksWould)
     ASSERT_GT (rmsOf (reference, 2 * kBlock + 7, reference.size()), 1.0e-3);
     for (size_t i = 0; i < sliced.size(); ++i)
         ASSERT_EQ (sliced[i], reference[i]) << "sample " << i;
+}
+
+TEST (BlockRoad, BlocksInWhichNothingSoundsRenderTheBitsOfAFullRender)
+{
+    // A block without MIDI in which no voice sounds skips the synthesiser; a silent block from a
+    // crusher without LFO and an output filter at rest skips those too. The reference road gets a
+    // program change in every block (which changes nothing but makes the synthesiser render every
+    // voice in every block). Both must give the same bits: through notes, their releases, the
+    // output filter coming to rest, the silence after it and the notes after that. With the delay
+    // on, its echoes keep the rest of the road running.
+    const auto run = [] (bool everyBlockRendered, bool delayOn) {
+        Road road;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! road.processor.delay.isCleared() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        road.set (Param::OscWave, 0.1f);   // saw
+        road.set (Param::Release, 0.02f);
+        road.set (Param::LFOWave, 0.1f);   // sine: no random levels
+        road.set (Param::LFODest, 0.0f);   // pitch
+        road.set (Param::LFOAmt, 0.5f);
+        road.set (Param::Bits, 0.3f);
+        road.set (Param::SampleRate, 0.1f);
+        if (delayOn)
+        {
+            road.set (Param::DelayWet, 0.4f);
+            road.set (Param::DelayFeedback, 0.3f);
+        }
+
+        // Notes in blocks 1 and 900, released in blocks 4 and 903: about 10 s of rest between,
+        // in which the output high-pass's memory (double precision) runs down to 0.
+        for (int b = 0; b < 940; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 1 || b == 900)
+            {
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 17);
+                midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 90), 300);
+            }
+            if (b == 4 || b == 903)
+            {
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48), 5);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 55), 400);
+            }
+            if (everyBlockRendered)
+                midi.addEvent (juce::MidiMessage::programChange (1, 3), 0);
+            road.block (midi);
+        }
+        return road.out;
+    };
+
+    for (bool delayOn : { false, true })
+    {
+        SCOPED_TRACE (delayOn ? "delay on" : "delay off");
+        const auto skipped = run (false, delayOn);
+        const auto full = run (true, delayOn);
+        ASSERT_EQ (skipped.size(), full.size());
+        ASSERT_EQ (std::memcmp (skipped.data(), full.data(), skipped.size() * sizeof (float)), 0);
+
+        // The road went silent between the notes (the output filter's memory emptied), and the
+        // second notes sound.
+        if (! delayOn)
+        {
+            const auto rest = skipped.begin() + 850 * kBlock;
+            const auto loud = std::find_if (rest, rest + 50 * kBlock, [] (float x) { return x != 0.0f || std::signbit (x); });
+            EXPECT_TRUE (loud == rest + 50 * kBlock) << "sample " << (loud - skipped.begin()) << ": " << *loud;
+        }
+        EXPECT_GT (rmsOf (skipped, 901 * kBlock, 903 * kBlock), 1.0e-3);
+    }
 }

@@ -7,6 +7,7 @@
 
 // GoogleTest first (through the fixture): the X11 headers that the framework pulls in define macros.
 #include "tests/core/StateTestFixture.h"
+#include "tests/TestEnvironment.h"
 #include "tests/core/LocalNewsServer.h"
 #include "tests/core/RenderingThread.h"
 #include "tools/hostcheck/HostileDocuments.h"
@@ -29,10 +30,11 @@ namespace
 using Clock = std::chrono::steady_clock;
 using Feed = orbel::PluginNotifications;
 
-/** Hang guard: far above what any of these loads takes (a few milliseconds in Release, more with
-    sanitizers on a loaded machine), far below forever. How fast each is refused is measured by the
-    benchmark (zapling_bench --benchmark_filter=BM_ParseHostile); the printed times are for reading. */
-constexpr auto kLoadBound = std::chrono::seconds (20);
+/** Hang guard: far above what any of these loads takes (a few milliseconds in Release), far below
+    forever; scaled for the sanitizer builds, and wide enough for them on a loaded machine. How fast
+    each is refused is measured by the benchmark (zapling_bench --benchmark_filter=BM_ParseHostile);
+    the printed times are for reading. */
+constexpr auto kLoadBound = std::chrono::seconds (10) * kSlowdown;
 /** The longest one 256-frame block may take while a document loads. */
 constexpr long kLongestBlockMicroseconds = 100000;
 /** The one attack that is a well-formed, acceptable document (an attribute full of escapes). */

@@ -2,6 +2,7 @@
 
 #include "core/PresetFiles.h"
 #include "tests/TestEnvironment.h"
+#include "tests/core/ScopedPermissionChecks.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -254,15 +255,24 @@ TEST_F (PresetFilesTest, ReadOnlyPresetsFolderGivesTheFailureMessage)
     auto p = randomProcessor (random);
     const auto folder = presetsFolder().getChildFile ("read only");
     folder.createDirectory();
+    folder.getChildFile ("older.vlp").replaceWithText ("older");
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
-    const bool enforced = ! folder.getChildFile ("probe").create().wasOk();
-    if (enforced)
+    const auto before = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+
     {
+        // Root (CI) would write into the folder regardless of its bits: the save runs without
+        // the capabilities that let it, on this thread only.
+        ScopedPermissionChecks permissionChecks;
+        ASSERT_TRUE (permissionChecks.enforced());
+        ASSERT_FALSE (folder.getChildFile ("probe").create().wasOk()) << "the folder's bits are not enforced";
         EXPECT_EQ (p->savePresetFile (folder.getChildFile ("a.vlp").getFullPathName()), PresetFiles::kSaveFailedMessage);
+        EXPECT_EQ (p->savePresetFile (folder.getChildFile ("older.vlp").getFullPathName()), PresetFiles::kSaveFailedMessage);
     }
+
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-    if (! enforced)
-        GTEST_SKIP() << "folder permissions are not enforced for this user; the write-failure test covers the path";
+    const auto after = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    EXPECT_EQ (after.size(), before.size()) << "nothing was added to the folder";
+    EXPECT_EQ (folder.getChildFile ("older.vlp").loadFileAsString(), "older");
 }
 
 TEST_F (PresetFilesTest, AFailedWriteOverAnOlderPresetIsStillAFailure)

@@ -1,5 +1,6 @@
 #include "tests/core/StateTestFixture.h"
 #include "tests/core/RenderingThread.h"
+#include "tests/TestEnvironment.h"
 #include "tools/hostcheck/HostileDocuments.h"
 
 #include <chrono>
@@ -61,7 +62,7 @@ struct StateClipboardGui : StateFixture
 
     /** Hang guard for a paste of hostile text: it takes milliseconds in Release; the benchmark
         (BM_ParseHostile) measures how fast. */
-    static constexpr auto kRefusalHangGuard = std::chrono::seconds (20);
+    static constexpr auto kRefusalHangGuard = std::chrono::seconds (10) * kSlowdown;
 
     /** Hang guard for the hand-over above: xclip takes over in milliseconds on an idle machine. */
     static constexpr juce::uint32 kClipboardHandOverLimitMs = 20000;

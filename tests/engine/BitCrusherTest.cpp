@@ -114,21 +114,32 @@ TEST (BitCrusher, TwoBitsLeaveOnlyTheGridOfThirds)
 TEST (BitCrusher, SilenceStaysExactlySilentAtEveryBitDepth)
 {
     // Zero is a level of every grid: a crusher that starts from silence adds no offset, which the
-    // output high-pass would otherwise let decay as a thump.
-    for (int bits = 1; bits <= 24; ++bits)
-    {
-        BitCrusher crusher;
-        crusher.prepare (kRate);
-        crusher.setHoldFactor (3);
-        settleBits (crusher, bits);
+    // output high-pass would otherwise let decay as a thump. Without its LFO the crusher leaves a
+    // silent block untouched; with the LFO (which must tick) and for -0 it runs its loop: every
+    // road gives +0, bit for bit.
+    for (float amount : { 0.0f, 0.5f })
+        for (float zero : { 0.0f, -0.0f })
+            for (int bits = 1; bits <= 24; ++bits)
+            {
+                BitCrusher crusher;
+                crusher.prepare (kRate);
+                crusher.setHoldFactor (3);
+                crusher.setLfoAmount (amount);
+                settleBits (crusher, bits);
 
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        crusher.process (buffer, 64);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 64; ++i)
-                ASSERT_EQ (buffer.getSample (c, i), 0.0f) << bits << " bits, channel " << c << ", sample " << i;
-    }
+                juce::AudioBuffer<float> buffer (2, 64);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 64; ++i)
+                        buffer.setSample (c, i, zero);
+                crusher.process (buffer, 64);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        const float y = buffer.getSample (c, i);
+                        ASSERT_TRUE (y == 0.0f && ! std::signbit (y))
+                            << bits << " bits, amount " << amount << ", channel " << c << ", sample " << i;
+                    }
+            }
 }
 
 TEST (BitCrusher, SixteenBitsByDefaultOnlyRoundToTheFineGrid)

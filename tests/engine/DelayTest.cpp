@@ -366,12 +366,24 @@ TEST (Delay, AClearAskedForDuringABlockNeverTearsThatBlock)
 
 TEST (Delay, DestructionStopsAClearThatIsStillRunning)
 {
-    for (int i = 0; i < 10; ++i)
+    // The destructor stops the clearing thread, waiting at most its stop time-out; a clear that
+    // ignored the stop would hold the destructor that long (and then be killed). Each round
+    // records whether its clear was still running when the delay was destroyed, so that the
+    // test knows it saw the case it is about.
+    constexpr int kRounds = 20;
+    constexpr double kStopTimeoutMs = 1000.0;
+    int destroyedWhileClearing = 0;
+    for (int i = 0; i < kRounds; ++i)
     {
         auto delay = makeDelay (44100.0, 0.0625f, 0.5f, 1.0f);
         render (*delay, std::vector<float> (1000, 0.25f));
         delay->clearFeedbackLoop();
-        delay.reset(); // must neither hang nor crash
+        const bool clearing = delay->isThreadRunning() && ! delay->isCleared();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        delay.reset();
+        const auto destructionMs = juce::Time::getMillisecondCounterHiRes() - start;
+        EXPECT_LT (destructionMs, kStopTimeoutMs / 2) << "round " << i << ": the destructor waited for a clear that did not stop";
+        destroyedWhileClearing += clearing ? 1 : 0;
     }
-    SUCCEED();
+    EXPECT_GT (destroyedWhileClearing, 0) << "no round destroyed the delay while a clear was still running";
 }

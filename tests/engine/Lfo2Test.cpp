@@ -219,6 +219,40 @@ TEST (Lfo2, FrequencyAndRateSetTheIncrementsAndAnEqualFrequencyChangesNothing)
     EXPECT_FLOAT_EQ (osc.getCustomIncrement(), 32.0f * 440.0f / 96000.0f);
 }
 
+TEST (Lfo2, IncrementsAreTheFloatDivisionsExactlyAtEveryRateAndPitch)
+{
+    // The increments come from a reciprocal of the rate instead of a division per frequency
+    // change; they must be the very floats the division gives (a last-bit difference would drift
+    // the phases away from the stored renders). Every rate from 1 kHz to 768 kHz in 1 % steps
+    // and the usual ones, against every pitch in 1/128 semitones over the playable notes.
+    std::vector<double> rates { 8000.0, 11025.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0,
+                                176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0 };
+    for (double r = 1000.0; r < 768000.0; r *= 1.01)
+        rates.push_back (r);
+
+    Lfo2 osc (kRate);
+    long different = 0;
+    for (double rate : rates)
+    {
+        osc.setSampleRate (rate);
+        const auto fr = static_cast<float> (rate);
+        for (int step = 128; step <= 127 * 128; ++step)
+        {
+            const auto hz = static_cast<float> (440.0 * std::exp2 ((step / 128.0 - 81.0) / 12.0));
+            osc.setFrequency (hz);
+            different += osc.getTableIncrement() != 600.0f * hz / fr ? 1 : 0;
+            different += osc.getCustomIncrement() != 32.0f * hz / fr ? 1 : 0;
+        }
+    }
+    EXPECT_EQ (different, 0);
+
+    // A rate of 0 or below leaves the oscillator standing.
+    osc.setSampleRate (0.0);
+    osc.setFrequency (440.0f);
+    EXPECT_EQ (osc.getTableIncrement(), 0.0f);
+    EXPECT_EQ (osc.getCustomIncrement(), 0.0f);
+}
+
 TEST (Lfo2, CustomWavesOfZerosAreSilentAndOthersFollowTheirSteps)
 {
     std::mt19937 random (20261217u);

@@ -532,6 +532,118 @@ TEST (OscillatorVoice2, lfoMovesPitchOrVolumeFromTheModulationBuffer)
     }
 }
 
+TEST (OscillatorVoice2, stretchesUnderAnLfoOnPitchRenderTheBitsOfTheSampleBySampleRoad)
+{
+    // A voice whose step clock ticks every sample (no lane on, so the steps change nothing) takes
+    // the full sample-by-sample road; one with long steps renders the same samples as stretches.
+    // Both must give the same bits and end with the same pitch state: table and custom waves, a
+    // tuned sub-oscillator, a bend, resonance, an LFO that moves the pitch every sample.
+    struct Case
+    {
+        const char* what;
+        int wave;
+        float subVolume, subTune, bend;
+    };
+    const Case cases[] = {
+        { "custom wave alone", kCustom1, 0.0f, 0.5f, 0.0f },
+        { "saw with a sub an octave down", 4, 0.8f, 0.25f, 0.0f },
+        { "square with sub and a bend up", 1, 0.6f, 0.25f, 1.0f },
+        { "triangle bent down, sub two octaves down", 0, 0.7f, 0.0f, -0.6f },
+    };
+    std::vector<float> lfo (kBlock);
+    for (int i = 0; i < kBlock; ++i)
+        lfo[(size_t) i] = 2.5f * std::sin (0.0123f * (float) i) + (i % 97 == 0 ? 0.0f : 0.001f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto play = [&] (int stepLength, double& hz, float& pitch) {
+            VoiceRig rig;
+            rig.voice->setWaveform (c.wave, 0);
+            rig.voice->setOscillatorVolume (1, c.subVolume);
+            rig.voice->setTune (1, c.subTune);
+            rig.voice->setCutoff (3000.0f);
+            rig.voice->setResonance (4.0f);
+            rig.voice->lfoDestination = 0;
+            rig.voice->setLfoAmount (1.0f);
+            rig.voice->stepLength = stepLength;
+            rig.voice->setModulationInput (lfo.data(), kBlock);
+            rig.noteOn (57);
+            if (c.bend != 0.0f)
+                rig.voice->pitchWheelMoved ((int) std::lround ((c.bend + 1.0f) / 2.0f * 16383.0f));
+            const auto out = rig.render (6 * kBlock + 77, 200);
+            hz = rig.voice->getFrequency();
+            pitch = rig.voice->getCurrentPitch();
+            return out;
+        };
+        double fullHz = 0.0, stretchHz = 0.0;
+        float fullPitch = 0.0f, stretchPitch = 0.0f;
+        const auto full = play (1, fullHz, fullPitch);
+        const auto stretched = play (1 << 20, stretchHz, stretchPitch);
+        ASSERT_EQ (full.size(), stretched.size());
+        for (size_t i = 0; i < full.size(); ++i)
+            ASSERT_EQ (full[i], stretched[i]) << "sample " << i;
+        EXPECT_EQ (fullHz, stretchHz);
+        EXPECT_EQ (fullPitch, stretchPitch);
+    }
+}
+
+TEST (OscillatorVoice2, stretchesWithAMovingFilterRenderTheBitsOfTheSampleBySampleRoad)
+{
+    // As above, for stretches in which only the filter moves: an LFO on cutoff (with and without
+    // the cutoff lane's value added), on volume while the cutoff ramps, and cutoff and resonance
+    // changes between blocks that keep the ramps running, on a long table and a table wave.
+    struct Case
+    {
+        const char* what;
+        int wave, destination;
+        float amount;
+        bool laneOn;
+    };
+    const Case cases[] = {
+        { "LFO on cutoff, saw", 4, 2, 1.0f, false },
+        { "LFO on cutoff with the lane, noise", 11, 2, 1.0f, true },
+        { "LFO on volume, cutoff ramps, square", 1, 1, 0.7f, false },
+        { "cutoff ramps only, custom wave", kCustom1, 0, 0.0f, false },
+    };
+    std::vector<float> lfo (kBlock);
+    for (int i = 0; i < kBlock; ++i)
+        lfo[(size_t) i] = std::sin (0.0211f * (float) i);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto play = [&] (int stepLength) {
+            VoiceRig rig;
+            rig.voice->setWaveform (c.wave, 0);
+            rig.voice->setOscillatorVolume (1, 0.5f);
+            rig.voice->setTune (1, 0.25f);
+            rig.voice->setCutoff (800.0f);
+            rig.voice->setResonance (3.0f);
+            rig.voice->lfoDestination = c.destination;
+            rig.voice->setLfoAmount (c.amount);
+            rig.voice->cutoffLaneOn = c.laneOn;
+            rig.voice->stepLength = stepLength;
+            rig.voice->setModulationInput (lfo.data(), kBlock);
+            rig.noteOn (60);
+            std::vector<float> out;
+            for (int b = 0; b < 8; ++b)
+            {
+                rig.voice->setCutoff (b % 2 == 0 ? 500.0f + 300.0f * (float) b : 4000.0f);
+                rig.voice->setResonance (b % 3 == 0 ? 0.9f : 5.0f);
+                const auto part = rig.render (300, 300);
+                out.insert (out.end(), part.begin(), part.end());
+            }
+            return out;
+        };
+        const auto full = play (1);
+        const auto stretched = play (1 << 20);
+        ASSERT_EQ (full.size(), stretched.size());
+        for (size_t i = 0; i < full.size(); ++i)
+            ASSERT_EQ (full[i], stretched[i]) << "sample " << i;
+    }
+}
+
 TEST (OscillatorVoice2, lfoAmountBackToZeroRemovesTheLastPitchOffsetAtTheBlockEnd)
 {
     VoiceRig rig;

@@ -15,6 +15,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -479,12 +480,64 @@ void checkLongBlock (Host& host, juce::AudioPluginInstance& p)
 
 int onXError (Display*, XErrorEvent*) { return 0; }
 
+/** The windows directly inside a window. */
+std::vector<Window> childWindows (Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> result;
+    if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) != 0 && children != nullptr)
+    {
+        result.assign (children, children + count);
+        XFree (children);
+    }
+    return result;
+}
+
+/** Whether the window still exists on the server (the error handler swallows BadWindow). */
+bool windowExists (Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes (display, window, &attributes) != 0;
+}
+
+/** True when the picture holds more than one colour. */
+bool hasDetail (const hostcheck::RgbImage& image)
+{
+    for (size_t i = 3; i + 2 < image.rgb.size(); i += 3)
+        if (image.rgb[i] != image.rgb[0] || image.rgb[i + 1] != image.rgb[1] || image.rgb[i + 2] != image.rgb[2])
+            return true;
+    return false;
+}
+
+/** The threads of this process (ids from /proc/self/task). */
+std::vector<juce::String> processThreads()
+{
+    std::vector<juce::String> ids;
+    for (const auto& entry : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+        ids.push_back (entry.getFileName());
+    return ids;
+}
+
+/** Names of the threads in `now` that are not in `before`. */
+juce::StringArray newThreads (const std::vector<juce::String>& before, const std::vector<juce::String>& now)
+{
+    juce::StringArray names;
+    for (const auto& id : now)
+        if (std::find (before.begin(), before.end(), id) == before.end())
+            names.add (juce::File ("/proc/self/task/" + id + "/comm").loadFileAsString().trim() + " (" + id + ")");
+    return names;
+}
+
 // The skin's pictures are made when the first editor opens; under the sanitizers that takes
 // many times longer than the fraction of a second it takes in a release build.
 constexpr double kSkinTimeoutSeconds = 90.0;
 // Widths a host asks for beyond the editor's limits, in pixels.
 constexpr int kTooWide = 1600;
 constexpr int kTooNarrow = 300;
+// Longest wait for the plug-in to destroy its window, and for its threads to end after unloading.
+constexpr double kCloseTimeoutMs = 5000.0;
 
 struct EditorOptions
 {
@@ -632,6 +685,11 @@ void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions&
     {
         juce::File (options.screenshot).getParentDirectory().createDirectory();
         r.check (hostcheck::writePng (options.screenshot.toStdString(), shot), "screenshot saved to " + options.screenshot.toStdString());
+        // What the file holds is what was captured: the editor's whole area, and a picture.
+        const auto saved = hostcheck::readPng (options.screenshot.toStdString());
+        r.check (saved.width == editor->getWidth() && saved.height == editor->getHeight() && saved.rgb == shot.rgb,
+                 "the screenshot file reads back as the captured " + sizeText (editor->getBounds()) + " picture");
+        r.check (hasDetail (saved), "the screenshot shows more than one colour");
     }
 
     if (! options.maximumSize.isEmpty())
@@ -639,10 +697,27 @@ void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions&
     if (! options.minimumSize.isEmpty())
         checkHeldToLimit (host, p, *editor, kTooNarrow, options.minimumSize, background);
 
+    // The plug-in's window lies inside the host's. Moved out to the root window first, it
+    // outlives the host's window: only the plug-in's own closing destroys it then.
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto pluginWindows = childWindows (display, (Window) editor->getWindowHandle());
+    r.check (! pluginWindows.empty(), "the plug-in's window lies inside the editor's");
+    for (const auto window : pluginWindows)
+        XReparentWindow (display, window, DefaultRootWindow (display), 0, 0);
+    XSync (display, False);
+
     p.editorBeingDeleted (editor.get());
     editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    r.check (p.getActiveEditor() == nullptr, "the editor closes");
+    int left = (int) pluginWindows.size();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + kCloseTimeoutMs;
+    while (left > 0 && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        XSync (display, False);
+        left = (int) std::count_if (pluginWindows.begin(), pluginWindows.end(), [display] (Window w) { return windowExists (display, w); });
+    }
+    r.check (p.getActiveEditor() == nullptr && left == 0,
+             "the editor closes: the plug-in destroyed its window (" + std::to_string (left) + " left)");
 }
 } // namespace
 
@@ -661,6 +736,14 @@ int main (int argc, char* argv[])
         const int i = args.indexOf (name);
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : juce::String (fallback);
     };
+
+    // The host's own timer thread runs before anything is loaded, so that every thread started
+    // after this point belongs to the plug-in.
+    struct Tick : juce::Timer { void timerCallback() override {} } tick;
+    tick.startTimer (1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    tick.stopTimer();
+    const auto threadsBefore = processThreads();
 
     const juce::File pluginFile (args[0]);
     const auto command = args[args.size() - 1];
@@ -718,6 +801,16 @@ int main (int argc, char* argv[])
         p.reset();
     }
 
-    host.report.check (true, "unloads cleanly");
+    // Unloaded, the plug-in leaves no thread of its own running.
+    juce::StringArray left;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + kCloseTimeoutMs;
+    do
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        left = newThreads (threadsBefore, processThreads());
+    }
+    while (! left.isEmpty() && juce::Time::getMillisecondCounterHiRes() < end);
+    host.report.check (left.isEmpty(), "unloads cleanly: no thread of the plug-in is left"
+                                           + (left.isEmpty() ? std::string() : " (" + left.joinIntoString (", ").toStdString() + ")"));
     return host.report.exitCode();
 }

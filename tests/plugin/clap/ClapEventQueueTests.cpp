@@ -1,7 +1,9 @@
 #include "plugin/clap/ClapEventQueue.h"
+#include "tests/Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -47,42 +49,60 @@ TEST (ClapEventQueue, ProducersOnSeveralThreadsLoseNothingAndKeepTheirOwnOrder)
     constexpr int kProducers = 4;
     constexpr int kItemsEach = 20000;
     ClapEventQueue<Item, 256> queue;
+    // A queue that stops taking items would leave the producers spinning: end the program then.
+    zapling::test::Watchdog watchdog (120);
 
+    std::atomic<int> producersDone { 0 };
     std::vector<std::thread> producers;
 
     for (int p = 0; p < kProducers; ++p)
     {
-        producers.emplace_back ([&queue, p]
+        producers.emplace_back ([&queue, &producersDone, p]
         {
             for (int i = 0; i < kItemsEach; ++i)
                 while (! queue.push ({ p, i }))
                     std::this_thread::yield();
+            producersDone.fetch_add (1);
         });
     }
 
     std::vector<int> nextExpected (kProducers, 0);
     int received = 0;
     bool inOrder = true;
+    bool known = true;
     Item out;
 
-    while (received < kProducers * kItemsEach)
+    // Bounded: once every producer has finished, what the queue still holds is all there is; a
+    // lost item ends the loop with fewer received instead of spinning until the time-out.
+    for (;;)
     {
-        if (! queue.pop (out))
+        const bool allPushed = producersDone.load() == kProducers;
+        if (queue.pop (out))
+        {
+            if (out.producer < 0 || out.producer >= kProducers)
+            {
+                known = false;
+                continue;
+            }
+            inOrder = inOrder && out.sequence == nextExpected[(size_t) out.producer];
+            nextExpected[(size_t) out.producer] = out.sequence + 1;
+            ++received;
+        }
+        else if (allPushed)
+        {
+            break; // every push happened before this empty pop
+        }
+        else
         {
             std::this_thread::yield();
-            continue;
         }
-
-        ASSERT_GE (out.producer, 0);
-        ASSERT_LT (out.producer, kProducers);
-        inOrder = inOrder && out.sequence == nextExpected[(size_t) out.producer];
-        nextExpected[(size_t) out.producer] = out.sequence + 1;
-        ++received;
     }
 
     for (auto& t : producers)
         t.join();
 
+    EXPECT_TRUE (known) << "an item from no producer came out";
+    EXPECT_EQ (received, kProducers * kItemsEach);
     EXPECT_TRUE (inOrder);
     EXPECT_FALSE (queue.pop (out));
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace orbel
+{
+/**
+    Replaces a file's contents whole: the new contents go to a hidden temporary file beside the
+    file and are moved over it in one rename, so readers see the old or the new contents, never
+    a part.
+
+    A file that is a symbolic link (a chain of them) is written through: the link is followed to
+    the file it names, the temporary file is made beside that target, the target's permission
+    bits are kept, and the rename replaces the target. The link itself stays as it is.
+
+    Refused (false, nothing changed):
+    - a target that is read-only: none of its write bits set, or not writable for this user;
+    - a target that is a folder, device, pipe or anything else but a regular file;
+    - a chain of more than kMaxLinkDepth links, or a loop;
+    - a link that names a file that does not exist (a dangling link) in a folder that does not
+      exist. A dangling link into an existing folder creates the file it names there, as writing
+      through the link does in the shell; the link is never replaced by a plain file.
+    - contents whose writer or check fails (the temporary file is deleted).
+
+    Message thread or any worker thread; never the audio thread (file I/O).
+*/
+class FileReplacer
+{
+public:
+    /** Links followed at most before a chain counts as a loop (the system's own limit is 40). */
+    static constexpr int kMaxLinkDepth = 40;
+
+    using Writer = std::function<bool (juce::OutputStream&)>;
+    /** Looks at the written temporary file before it is moved over the target. */
+    using Check = std::function<bool (const juce::File& written)>;
+
+    /** Writes the contents and moves them over the target (through links, see above). */
+    static bool replaceContents (const juce::File& target, const Writer& writeContents, const Check& check = {});
+
+    /** The file a path finally names once links are followed (the path itself when it is not a
+        link). Empty when the chain is longer than kMaxLinkDepth or a link cannot be read. */
+    static juce::File followLinks (const juce::File& path);
+};
+} // namespace orbel

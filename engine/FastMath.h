@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// Per-sample replacements for two library functions on the voices' hot paths, each exact to a few
+// units in the last place of a double over the range its callers use (tests/engine/FastMathTest.cpp
+// sweeps the ranges and asserts the bounds against the library functions):
+//
+// - tanPi: tan (pi x), the bilinear-transform prewarp of a filter's normalised cutoff. A filter
+//   whose cutoff moves every sample needs one per sample.
+// - semitoneRatio: 2^(s / 12), the frequency ratio of a pitch offset in semitones. A pitch that
+//   moves every sample (LFO, glide, pitch envelope) needs one per sample and oscillator.
+//
+// Both split the argument into a part read from a small table and a remainder small enough for a
+// short polynomial. The tables are built once at load time; the functions allocate nothing, take
+// no lock and run on any thread.
+class FastMath
+{
+public:
+    // Table of tan (pi x) at x = i / kTangentSteps (kTangentPoints entries up to just below 0.5).
+    static constexpr int kTangentSteps = 512;
+    static constexpr int kTangentPoints = kTangentSteps / 2;
+
+    // tan (pi x) for 0 <= x < 0.5. With x = a + b, a on the table's grid and 0 <= b < 1/512,
+    // tan (pi b) comes from its Taylor series (pi b < 0.0062, so the first term left out, of
+    // order (pi b)^9, is below 1e-19 of the result) and tan (pi a + pi b) from the addition
+    // formula. A NaN or an x outside the range is held to the table: the caller clamps first.
+    [[gnu::always_inline]] static double tanPi (double x) noexcept
+    {
+        const auto q = tanPiQuotient (x);
+        return q.numerator / q.denominator;
+    }
+
+    // tan (pi x) as numerator / denominator (the denominator positive, at least 0 up to the pole),
+    // for a caller that folds the division into one of its own: tan (a + b) = (tan a + tan b) /
+    // (1 - tan a tan b).
+    struct Quotient
+    {
+        double numerator, denominator;
+    };
+    [[gnu::always_inline]] static Quotient tanPiQuotient (double x) noexcept
+    {
+        const double scaled = x * kTangentSteps; // exact: a power of two
+        int i = scaled >= 0.0 ? static_cast<int> (scaled) : 0;
+        if (i > kTangentPoints - 1)
+            i = kTangentPoints - 1;
+        const double b = x - static_cast<double> (i) / kTangentSteps; // exact: x is within a factor 2 of the grid point
+        const double y = kPi * b;
+        const double y2 = y * y;
+        const double tb = y + y * y2 * (kTan3 + y2 * (kTan5 + y2 * kTan7));
+        const double ta = tangentTable[static_cast<std::size_t> (i)];
+        return { ta + tb, 1.0 - ta * tb };
+    }
+
+    // Integer semitone offsets the ratio table holds, and the steps per semitone of the fine table.
+    static constexpr int kLowestSemitone = -256;
+    static constexpr int kHighestSemitone = 256;
+    static constexpr int kFineSteps = 64;
+
+    // 2^(s / 12) for -256 <= s < 256 semitones (ratios from 4e-7 to 2.6e6). With s = n + j / 64 + r (n whole, j 0 to 63,
+    // 0 <= r < 1/64) the ratio is 2^(n/12) x 2^(j/768) from two tables times e^(r ln2 / 12) from
+    // its Taylor series to the fourth power (r ln2 / 12 < 0.0009, so the first term left out is
+    // below 5e-18 of the result). An s outside the range is held to the table's ends.
+    [[gnu::always_inline]] static double semitoneRatio (double s) noexcept
+    {
+        if (s < kLowestSemitone) // a NaN passes and gives a NaN, as std::exp2 does
+            s = kLowestSemitone;
+        else if (s > kHighestSemitone)
+            s = kHighestSemitone;
+        const double scaled = (s - kLowestSemitone) * kFineSteps; // whole 64ths from the table's start
+        unsigned m = scaled >= 0.0 ? static_cast<unsigned> (scaled) : 0u;
+        if (m > kHighestScaledIndex)
+            m = kHighestScaledIndex;
+        // The remainder, 0 to 1/64 (off by a rounding of 1/64's last place at most).
+        const double r = s - (static_cast<double> (m) / kFineSteps + kLowestSemitone);
+        const double u = r * kLn2Over12;
+        const double e = 1.0 + u * (1.0 + u * (0.5 + u * (kInverse6 + u * kInverse24)));
+        return semitoneTable[m / kFineStepsUnsigned] * (fineTable[m % kFineStepsUnsigned] * e);
+    }
+
+    // e^v for |v| < 14.7 (the table's 256 semitones): semitoneRatio (v x 12 / ln 2); the rounding
+    // of that product adds at most 1e-15 to the error. An LFO on cutoff takes one per sample, for
+    // the cutoff's place on the exponential 20 Hz to 20 kHz scale (v from ln 20 to ln 20000).
+    [[gnu::always_inline]] static double exp (double v) noexcept { return semitoneRatio (v * kSemitonesPerNeper); }
+
+private:
+    static constexpr double kSemitonesPerNeper = 12.0 / 0.69314718055994530942;
+    static constexpr double kPi = 3.14159265358979323846;
+    // Taylor coefficients of tan: 1/3, 2/15, 17/315.
+    static constexpr double kTan3 = 1.0 / 3.0;
+    static constexpr double kTan5 = 2.0 / 15.0;
+    static constexpr double kTan7 = 17.0 / 315.0;
+
+    static constexpr double kLn2Over12 = 0.69314718055994530942 / 12.0;
+    static constexpr double kInverse6 = 1.0 / 6.0;
+    static constexpr double kInverse24 = 1.0 / 24.0;
+    static constexpr unsigned kFineStepsUnsigned = kFineSteps;
+    static constexpr unsigned kHighestScaledIndex = (kHighestSemitone - kLowestSemitone) * kFineSteps - 1;
+
+    static const std::array<double, kTangentPoints> tangentTable;
+    static const std::array<double, kHighestSemitone - kLowestSemitone> semitoneTable;
+    static const std::array<double, kFineSteps> fineTable;
+};
