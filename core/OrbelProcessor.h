@@ -41,7 +41,9 @@ public:
     double windowScale = 1.0;
     float brightness = 0.0f;
     float contrast = 0.0f;
-    int midiChannel = -1;
+    /** MIDI channel the standalone program listens to, -1 for every channel: written by the
+        options menu on the message thread, read on the audio thread. */
+    std::atomic<int> midiChannel { -1 };
     juce::StringArray lockedParameters;
     juce::String randomLockText;
     juce::String lockText;

@@ -16,6 +16,9 @@ namespace
 /** Name of the one output bus. */
 constexpr const char* kOutputBusName = "Output";
 constexpr int kNumMidiNotes = 128;
+constexpr int kNumMidiChannels = 16;
+// Note numbers are seven bits; a larger one comes from a damaged message.
+constexpr int kHighestMidiNote = 127;
 
 /** The lane value that the sequencer panel shows for a sample-rate step, and its engine form. */
 constexpr float sampleRateStepValueFor (int shown) noexcept { return (float) (shown - 1) / 49.0f; }
@@ -31,6 +34,7 @@ ZaplingAudioProcessor::ZaplingAudioProcessor()
 {
     transport.resetToDefault();
     sliceMidi.ensureSize (kSliceMidiBytes);
+    filteredMidi.ensureSize (kSliceMidiBytes);
     sharedData = SharedData::acquire();
     loadGlobalSettings();
     createLookAndFeels();
@@ -98,6 +102,58 @@ void ZaplingAudioProcessor::loadGlobalSettings()
     // it when an editor first needs them, so that a processor is cheap to make.
     if (brightness != 0.0f || contrast != 0.0f)
         sharedData->setPendingTint (brightness, contrast);
+}
+
+void ZaplingAudioProcessor::chooseMidiChannel (int channel)
+{
+    midiChannel = (channel >= 1 && channel <= kNumMidiChannels) ? channel : -1;
+    saveProductSettings();
+}
+
+void ZaplingAudioProcessor::filterMidiChannel (juce::MidiBuffer& midi)
+{
+    const int channel = midiChannel.load();
+
+    // Read from the raw bytes: making a message object would allocate for long system messages.
+    auto dropped = [channel] (const juce::MidiMessageMetadata& event)
+    {
+        if (event.numBytes < 1)
+            return false;
+
+        const int status = event.data[0];
+
+        if (status < 0x80 || status >= 0xf0) // running data or system messages: no channel
+            return false;
+
+        if (channel != -1 && (status & 0x0f) + 1 != channel)
+            return true;
+
+        const int kind = status & 0xf0;
+        return (kind == 0x80 || kind == 0x90) && event.numBytes > 1 && event.data[1] > kHighestMidiNote;
+    };
+
+    bool any = false;
+
+    for (const auto event : midi)
+        if (dropped (event))
+        {
+            any = true;
+            break;
+        }
+
+    if (! any)
+        return;
+
+    filteredMidi.clear();
+
+    for (const auto event : midi)
+        if (! dropped (event))
+            filteredMidi.addEvent (event.data, event.numBytes, event.samplePosition);
+
+    // The host's buffer held more than this, so it takes the kept events back without growing.
+    midi.clear();
+    midi.addEvents (filteredMidi, 0, -1, 0);
+    filteredMidi.clear();
 }
 
 bool ZaplingAudioProcessor::saveProductSettings()
@@ -467,6 +523,9 @@ void ZaplingAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // A whole custom-wave table handed over since the last block reaches every voice before any
     // of them renders.
     takeOverCustomWaves();
+
+    if (wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        filterMidiChannel (midi);
 
     // ---- MIDI learn: controllers complete a learn, then move their bound parameters --------------
     if (! midi.isEmpty())

@@ -75,6 +75,9 @@ public:
         brightness and contrast (and, in a standalone build, the MIDI channel) to the product
         settings file in one save; keys written by others since are kept. Message thread. */
     bool saveProductSettings();
+    /** The standalone program's MIDI channel (-1 for every channel, else 1 to 16; anything
+        else counts as every channel), then the product settings are saved. Message thread. */
+    void chooseMidiChannel (int channel);
     /** Makes the two look-and-feel objects with the product's colours. */
     void createLookAndFeels();
 
@@ -216,6 +219,12 @@ private:
     /** Hands read values over to the fields, parameters and voices (callback lock held; no
         allocation, no text, no file, no thread start or stop). The host is not told here. */
     void handOverState (const StateDocument::Values& values);
+
+    /** Standalone program only, audio thread: drops the events of other channels than the chosen
+        one, and notes above 127. Allocates nothing while the kept events fit the reserved room. */
+    void filterMidiChannel (juce::MidiBuffer& midi);
+    /** The events that the channel filter keeps (audio thread). */
+    juce::MidiBuffer filteredMidi;
 
     /** The MIDI events of one slice of a block longer than prepared (audio thread). */
     juce::MidiBuffer sliceMidi;

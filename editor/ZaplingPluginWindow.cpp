@@ -10,6 +10,7 @@
 #include "kit/LinkLauncher.h"
 #include "kit/LockLearnMenus.h"
 #include "kit/OrbelKnob.h"
+#include "kit/OrbelStandalonePluginHolder.h"
 #include "kit/SharedData.h"
 
 namespace
@@ -342,6 +343,7 @@ ZaplingPluginWindow::ZaplingPluginWindow (ZaplingAudioProcessor& p, ZaplingProce
     loadButtonImages();
     initTopBar();
     initUI();
+    initKeyboardStrip();
     initMorePopupMenu();
 
     linksMenu.setLookAndFeel (p.lookAndFeel.get());
@@ -1462,6 +1464,9 @@ constexpr double kNormalScaleLow = 0.99, kNormalScaleHigh = 1.01;
 constexpr int kSmallWidth = 562, kLargeWidth = 937;
 
 constexpr const char* kSettingsIconFile = "settings.svg";
+// The standalone program's items at the top of the options menu.
+constexpr const char* kAudioMidiSettingsText = "Audio/MIDI Settings...";
+constexpr const char* kMidiChannelText = "MIDI Channel";
 
 /** Every voice of the synthesiser; none without one. */
 template <typename Function>
@@ -1647,13 +1652,23 @@ void ZaplingPluginWindow::onWebPageSelected()
 }
 
 //==============================================================================
-void ZaplingPluginWindow::addStandaloneItems (juce::PopupMenu&)
+void ZaplingPluginWindow::addStandaloneItems (juce::PopupMenu& menu)
 {
-    if (! juce::JUCEApplicationBase::isStandaloneApp())
+    if (! orbel::OrbelStandalonePluginHolder::isStandalone (*processor))
         return;
 
-    // (a standalone build adds its audio/MIDI settings item and MIDI-channel submenu here,
-    //  followed by a separator)
+    menu.addItem (kAudioMidiSettingsText, [this] { onAudioMidiSettingsSelected(); });
+
+    juce::PopupMenu channels;
+    orbel::OrbelStandalonePluginHolder::addMidiChannelItems (channels, processor->midiChannel.load(),
+                                                            [p = processor] (int channel) { p->chooseMidiChannel (channel); });
+    menu.addSubMenu (kMidiChannelText, channels);
+    menu.addSeparator();
+}
+
+void ZaplingPluginWindow::onAudioMidiSettingsSelected()
+{
+    orbel::OrbelStandalonePluginHolder::showAudioSettingsDialogFor (*processor);
 }
 
 void ZaplingPluginWindow::applyLeftHandedMouse (bool leftHanded)
@@ -2041,6 +2056,46 @@ void ZaplingPluginWindow::onNotificationsClicked()
         notificationWindow.addEntry (newsOffTitle, newsOffText, "#", placeholderIdentifier);
         notificationWindow.show (1);
     }
+}
+
+//==============================================================================
+// The on-screen keyboard strip of the standalone program.
+
+void ZaplingPluginWindow::initKeyboardStrip()
+{
+    if (processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    const int k = processor->keyboardHeight;
+    keyboardStrip = std::make_unique<orbel::OrbelMidiKeyboardComponent> (processor->keyboardState,
+                                                                         juce::KeyboardComponentBase::horizontalKeyboard);
+    addAndMakeVisible (*keyboardStrip);
+    keyboardStrip->setBounds (0, getHeight() - k - 20, getWidth(), k);
+    keyboardStrip->setKeyWidth ((float) keyboardKeyWidth);
+    keyboardStrip->setScrollButtonWidth (keyboardScrollButtonWidth);
+    keyboardStrip->setBlackNoteLengthProportion (keyboardBlackKeyLength);
+    keyboardStrip->setLowestVisibleKey (keyboardLowestVisibleKey);
+
+    updateKeyboardLayout();
+}
+
+void ZaplingPluginWindow::updateKeyboardLayout()
+{
+    if (keyboardStrip == nullptr)
+        return;
+
+    const int k = processor->keyboardHeight;
+    editor->extraHeight = k < 1 ? 0 : k;
+    setSize (ZaplingProcessorEditor::designWidth, ZaplingProcessorEditor::designHeight + editor->extraHeight);
+    editor->resized();
+
+    keyboardStrip->setVisible (editor->extraHeight > 0);
+
+    if (editor->extraHeight > 0)
+        keyboardStrip->setBounds (0, getHeight() - k - keyboardBottomGap, getWidth(), k);
+
+    background.setBounds (0, 0, getWidth(), getHeight() - editor->extraHeight);
+    repaint();
 }
 
 //==============================================================================

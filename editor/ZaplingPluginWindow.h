@@ -14,6 +14,7 @@
 #include "kit/OrbelButton.h"
 #include "kit/OrbelKnob.h"
 #include "kit/OrbelLabel.h"
+#include "kit/OrbelMidiKeyboardComponent.h"
 #include "kit/OrbelTopBox.h"
 #include "kit/OrbelTopNotificationAmount.h"
 #include "kit/RoundedBox.h"
@@ -272,6 +273,9 @@ public:
     /** In a standalone build, the audio/MIDI settings item and the MIDI-channel submenu at the
         top of the options menu; nothing in the plug-ins. */
     void addStandaloneItems (juce::PopupMenu& menu);
+    /** The standalone program's audio/MIDI settings item: the settings dialog of the window
+        that holds this processor. */
+    void onAudioMidiSettingsSelected();
     /** Gives every knob and parameter button the mouse handedness. */
     void applyLeftHandedMouse (bool leftHanded);
 
@@ -370,6 +374,27 @@ public:
 
     ZaplingAudioProcessor* processor = nullptr;
     ZaplingProcessorEditor* editor = nullptr;
+
+    //==============================================================================
+    // The on-screen keyboard strip below the panel: only the standalone program has it.
+
+    /** Makes the keyboard strip on the processor's keyboard state and lays it out; does
+        nothing in the plug-ins. Called once, by the constructor. */
+    void initKeyboardStrip();
+    /** Sizes the window for the processor's keyboard height (none: 750 x 452) and shows the
+        strip along the bottom, or hides it for a height of 0. Standalone program only. */
+    void updateKeyboardLayout();
+
+    /** The strip's look, in design pixels. */
+    static constexpr int keyboardKeyWidth = 60;
+    static constexpr int keyboardScrollButtonWidth = 16;
+    static constexpr float keyboardBlackKeyLength = 0.6f;
+    static constexpr int keyboardLowestVisibleKey = 36; // MIDI note number
+    /** Gap between the strip's bottom and the window's, in design pixels. */
+    static constexpr int keyboardBottomGap = 2;
+
+    /** The keyboard strip; exists only in the standalone program. */
+    std::unique_ptr<orbel::OrbelMidiKeyboardComponent> keyboardStrip;
 
 private:
     /** The four list boxes with the parameter names they stand for, in lock-list order. */

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <new>
 
 namespace
 {
@@ -198,6 +199,95 @@ void BiquadFilter::advanceRunningRamps() noexcept
 }
 
 //==============================================================================
+// The voices' two types, with numerator and denominator multiplied by Q D^2: one division instead
+// of three. (1 + K/Q + K^2 becomes (Q (D^2 + N^2) + N D) / (Q D^2), and so on.)
+BiquadFilter::Coefficients BiquadFilter::lowOrHighPass (bool low, double q, double N, double D) noexcept
+{
+    Coefficients c;
+    const double N2 = N * N, D2 = D * D, ND = N * D;
+    const double qSum = q * (D2 + N2);
+    const double inverse = 1.0 / (qSum + ND);
+    c.b0 = q * (low ? N2 : D2) * inverse;
+    c.b1 = (low ? 2.0 : -2.0) * c.b0;
+    c.b2 = c.b0;
+    c.a1 = 2.0 * q * (N2 - D2) * inverse;
+    c.a2 = (qSum - ND) * inverse;
+    c.c1 = c.b1 - c.a1 * c.b0;
+    c.c2 = c.b2 - c.a2 * c.b0;
+    return c;
+}
+
+// Audio thread: no allocation, no lock. The ramps live in locals while the samples run, so that
+// only the cutoff ramp's value carries from one sample to the next; everything else of a sample
+// depends on that value and its cutoff alone, and the processor overlaps the samples.
+int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
+{
+    if (n <= 0 || (type != lowPass && type != highPass) || cutoffRamp.length < 1 || qRamp.length < 1
+        || gainRamp.length < 1)
+        return 0;
+
+    const bool low = type == lowPass;
+    Ramp fRamp = cutoffRamp, q = qRamp, g = gainRamp;
+    double nf = normalisedFrequency, qv = qValue, gv = gain;
+    Coefficients c = coefficients[0];
+
+    double lastHz = 0.0, lastFrequency = 0.0;
+    double lim = 0.0, rate = 1.0;
+    if (hz != nullptr)
+    {
+        // What takeOverRequests would take in every sample besides the cutoff; with ramps of one
+        // sample or more nothing jumps, and a type handed in stops the sweep before it starts.
+        if (requestedType.load (relaxed) != type)
+            return 0;
+        q.setTarget (qSetting.load (relaxed));
+        g.setTarget (gainTarget.load (relaxed));
+        lim = limit.load (relaxed);
+        rate = sampleRate.load (relaxed);
+    }
+
+    int k = 0;
+    while (k < n)
+    {
+        if (hz != nullptr)
+        {
+            // setCutoff and the cutoff part of takeOverRequests.
+            lastHz = clampWithoutNan (static_cast<double> (hz[k]), kMinimumCutoffHz, lim);
+            lastFrequency = lastHz / rate;
+            fRamp.setTarget (lastFrequency);
+        }
+        const bool moving = fRamp.isRunning() || q.isRunning() || g.isRunning();
+        if (moving)
+        {
+            // advanceRunningRamps and updateCoefficients.
+            nf = clampWithoutNan (fRamp.advance(), kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
+            qv = clampWithoutNan (q.advance(), kMinimumQ, kMaximumQ);
+            gv = g.advance();
+            const auto [N, D] = FastMath::tanPiQuotient (nf);
+            c = lowOrHighPass (low, qv, N, D);
+        }
+        ::new (static_cast<void*> (out + k)) Coefficients (c); // out may be storage not yet holding any
+        ++k;
+        if (hz == nullptr && ! (fRamp.isRunning() || q.isRunning() || g.isRunning()))
+            break;
+    }
+
+    cutoffRamp = fRamp;
+    qRamp = q;
+    gainRamp = g;
+    normalisedFrequency = nf;
+    qValue = qv;
+    gain = gv;
+    for (auto& lane : coefficients)
+        lane = c;
+    if (hz != nullptr)
+    {
+        cutoff.store (lastHz, relaxed);
+        requestedFrequency.store (lastFrequency, relaxed);
+    }
+    return k;
+}
+
+//==============================================================================
 void BiquadFilter::updateCoefficients() noexcept
 {
     normalisedFrequency = clampWithoutNan (normalisedFrequency, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
@@ -207,27 +297,16 @@ void BiquadFilter::updateCoefficients() noexcept
     // (tests/engine/FastMathTest.cpp), at a fraction of its cost; a voice whose cutoff moves every
     // sample recomputes its coefficients every sample.
     const auto [N, D] = FastMath::tanPiQuotient (normalisedFrequency);
-    Coefficients c = coefficients[0];
 
-    // The voices' two types, with numerator and denominator multiplied by Q D^2: one division
-    // instead of three. (1 + K/Q + K^2 becomes (Q (D^2 + N^2) + N D) / (Q D^2), and so on.)
     if (type == lowPass || type == highPass)
     {
-        const double N2 = N * N, D2 = D * D, ND = N * D;
-        const double qSum = qValue * (D2 + N2);
-        const double inverse = 1.0 / (qSum + ND);
-        c.b0 = qValue * (type == lowPass ? N2 : D2) * inverse;
-        c.b1 = (type == lowPass ? 2.0 : -2.0) * c.b0;
-        c.b2 = c.b0;
-        c.a1 = 2.0 * qValue * (N2 - D2) * inverse;
-        c.a2 = (qSum - ND) * inverse;
-        c.c1 = c.b1 - c.a1 * c.b0;
-        c.c2 = c.b2 - c.a2 * c.b0;
+        const Coefficients c = lowOrHighPass (type == lowPass, qValue, N, D);
         for (auto& lane : coefficients)
             lane = c;
         return;
     }
 
+    Coefficients c = coefficients[0];
     const double K = N / D;
     const double K2 = K * K;
     const double KQ = K / qValue;

@@ -160,6 +160,16 @@ public:
     const LaneState& getLaneState (int lane = 0) const noexcept { return state[lane]; }
     void setLaneState (const LaneState& s, int lane = 0) noexcept { state[lane] = s; }
 
+    // Audio thread, for a caller that runs the recursion itself: up to n samples of the filter's
+    // ramps at once, each sample's coefficients in out[k], the same values and the same state
+    // afterwards as, per sample, setCutoff (hz[k]) with takeOverRequests, then stepRamps. With hz
+    // nullptr only the ramps run, and the sweep ends after the sample in which they come to rest.
+    // Q, gain and type handed in are taken at its start (a type handed in, or a type other than
+    // low-pass and high-pass, or a ramp shorter than a sample: returns 0 and the caller goes sample
+    // by sample). out may be uninitialised storage for n sets. Returns the number of samples done.
+    // Allocates nothing, takes no lock.
+    int sweep (const float* hz, Coefficients* out, int n) noexcept;
+
     // Recomputes the coefficients from type, normalised frequency, Q and gain (clamping and
     // storing back the first two). Thread of the caller; the audio thread while rendering.
     void updateCoefficients() noexcept;
@@ -198,6 +208,7 @@ public:
     const Coefficients& getCoefficients (int lane = 0) const noexcept { return coefficients[lane]; }
 
 private:
+    static Coefficients lowOrHighPass (bool low, double q, double N, double D) noexcept;
     void setPassThrough() noexcept;
     static void takeOverAtOnce (Ramp& ramp, double value) noexcept;
     void advanceRunningRamps() noexcept;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <new>
 
 namespace VantrelOrbel
 {
@@ -59,6 +61,10 @@ constexpr double kFilterRampSeconds = 0.01;
 constexpr double kLowestCutoffHz = 1.0;
 constexpr double kLowestQ = 0.1;
 constexpr double kHighestQ = 10.0;
+
+// Samples whose filter coefficients (renderFilterMoving) or oscillator increments
+// (renderPitchModulated) are computed ahead in one pass, on the stack (56 bytes a sample at most).
+constexpr int kSweepChunk = 64;
 
 // Step length: 240000 / tempo is one 4/4 bar in milliseconds.
 constexpr double kBarMillisecondsTimesTempo = 240000.0;
@@ -598,25 +604,39 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
         return kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
     };
 
+    // In chunks of two passes: first both increments of every sample of the chunk, which do not
+    // wait for one another, then the oscillators and the recursion. (In one pass each sample's
+    // phase would wait for its own chain of power of two and increment, and the samples would
+    // hardly overlap.)
     float lfoValue = 0.0f, mainP = 0.0f, subP = 0.0f;
     double mainF = 0.0, subF = 0.0;
-    for (int i = from; i < to; ++i)
+    std::array<float, kSweepChunk> mainIncrements, subIncrements;
+    for (int i = from; i < to;)
     {
-        lfoValue = i < lfoLength ? lfo[i] : 0.0f;
-        mainP = pitchOf (mainPitch, lfoValue);
-        mainF = frequencyOf (mainP);
-        main.increment = mainOscillator.incrementFor (main, static_cast<float> (mainF));
-        float x = 0.0f;
-        x += main.next() * gain * mainGain;
-        subP = pitchOf (subPitch, lfoValue);
-        subF = frequencyOf (subP);
-        sub.increment = subOscillator.incrementFor (sub, static_cast<float> (subF));
-        x += sub.next() * gain * subGain;
-        x *= amp;
-        const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
-        left[i] += y;
-        if (right != nullptr)
-            right[i] += y;
+        const int n = std::min (kSweepChunk, to - i);
+        for (int k = 0; k < n; ++k)
+        {
+            lfoValue = i + k < lfoLength ? lfo[i + k] : 0.0f;
+            mainP = pitchOf (mainPitch, lfoValue);
+            mainF = frequencyOf (mainP);
+            mainIncrements[static_cast<size_t> (k)] = mainOscillator.incrementFor (main, static_cast<float> (mainF));
+            subP = pitchOf (subPitch, lfoValue);
+            subF = frequencyOf (subP);
+            subIncrements[static_cast<size_t> (k)] = subOscillator.incrementFor (sub, static_cast<float> (subF));
+        }
+        for (int k = 0; k < n; ++k, ++i)
+        {
+            main.increment = mainIncrements[static_cast<size_t> (k)];
+            float x = 0.0f;
+            x += main.next() * gain * mainGain;
+            sub.increment = subIncrements[static_cast<size_t> (k)];
+            x += sub.next() * gain * subGain;
+            x *= amp;
+            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+            left[i] += y;
+            if (right != nullptr)
+                right[i] += y;
+        }
     }
 
     // The state the full loop leaves: the last pitches and frequencies of both oscillators.
@@ -639,6 +659,10 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
 // Audio thread: allocation-free and lock-free. Per sample, in the full loop's order: the
 // oscillators (their frequencies stand), the LFO on volume or on cutoff (which hands the filter a
 // new cutoff), the amplitude, then the filter takes over what was handed in and advances its ramps.
+// The samples go in chunks of two passes: first the cutoffs and the filter's coefficients of the
+// chunk (BiquadFilter::sweep), whose samples do not wait for one another, then the oscillators and
+// the recursion. In one pass per sample each recursion step would wait for its own chain of
+// exponential, division, tangent and division, and the samples would hardly overlap.
 OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run, BiquadFilter::Coefficients& c,
                                                                   bool& request, bool& ramping, const FilterStretch& how,
                                                                   bool subSharesMain, float gain, float mainGain,
@@ -651,49 +675,102 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run,
     BiquadFilter::Coefficients coefficients = c;
     bool requested = request, moving = ramping;
 
-    for (int i = from; i < to; ++i)
-    {
-        float x = 0.0f;
-        x += main.next() * gain * mainGain;
-        x += (subSharesMain ? main.next() : sub.next()) * gain * subGain;
-        const float lfoValue = i < lfoLength ? lfo[i] : 0.0f;
-        if (how.lfoToVolume)
-        {
-            x = x * (1.0f + lfoValue) / 2.0f;
-        }
-        else if (how.lfoToCutoff)
-        {
-            const float p = (lfoValue + 1.0f) / 2.0f + how.knobPosition;
-            const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
-            float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
-            cutoff += how.laneCutoff;
-            filter.setCutoff (static_cast<double> (cutoff));
-            requested = true;
-        }
-        x *= amp;
+    const auto cutoffOf = [&how] (float lfoValue) {
+        const float p = (lfoValue + 1.0f) / 2.0f + how.knobPosition;
+        const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
+        float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
+        cutoff += how.laneCutoff;
+        return cutoff;
+    };
 
-        if (requested)
+    int i = from;
+    while (i < to)
+    {
+        if (! how.lfoToCutoff && requested)
         {
             filter.takeOverRequests();
             coefficients = filter.getCoefficients();
             moving = filter.isRamping();
             requested = false;
         }
-        if (moving)
+
+        const int n = std::min (kSweepChunk, to - i);
+        std::array<float, kSweepChunk> cutoffs;
+        if (how.lfoToCutoff)
+            for (int k = 0; k < n; ++k)
+                cutoffs[static_cast<size_t> (k)] = cutoffOf (i + k < lfoLength ? lfo[i + k] : 0.0f);
+        // Storage the sweep fills (without the cost of initialising 64 sets of coefficients first).
+        alignas (BiquadFilter::Coefficients) std::byte sweptStorage[sizeof (BiquadFilter::Coefficients) * kSweepChunk];
+        auto* const swept = reinterpret_cast<BiquadFilter::Coefficients*> (sweptStorage);
+        const int done = filter.sweep (how.lfoToCutoff ? cutoffs.data() : nullptr, swept, n);
+
+        if (done > 0)
         {
-            filter.stepRamps();
-            coefficients = filter.getCoefficients();
+            for (int k = 0; k < done; ++k)
+            {
+                const int s = i + k;
+                float x = 0.0f;
+                x += main.next() * gain * mainGain;
+                x += (subSharesMain ? main.next() : sub.next()) * gain * subGain;
+                if (how.lfoToVolume)
+                {
+                    const float lfoValue = s < lfoLength ? lfo[s] : 0.0f;
+                    x = x * (1.0f + lfoValue) / 2.0f;
+                }
+                x *= amp;
+                const auto y = static_cast<float> (BiquadFilter::process (*std::launder (swept + k), memory,
+                                                                          static_cast<double> (x)));
+                left[s] += y;
+                if (right != nullptr)
+                    right[s] += y;
+            }
+            i += done;
+            coefficients = *std::launder (swept + done - 1);
             moving = filter.isRamping();
+            requested = false;
         }
-        const auto y = static_cast<float> (BiquadFilter::process (coefficients, memory, static_cast<double> (x)));
-        left[i] += y;
-        if (right != nullptr)
-            right[i] += y;
+        else
+        {
+            // A type handed in (or one the sweep does not serve): this sample as the full loop has it.
+            float x = 0.0f;
+            x += main.next() * gain * mainGain;
+            x += (subSharesMain ? main.next() : sub.next()) * gain * subGain;
+            const float lfoValue = i < lfoLength ? lfo[i] : 0.0f;
+            if (how.lfoToVolume)
+            {
+                x = x * (1.0f + lfoValue) / 2.0f;
+            }
+            else if (how.lfoToCutoff)
+            {
+                filter.setCutoff (static_cast<double> (cutoffOf (lfoValue)));
+                requested = true;
+            }
+            x *= amp;
+
+            if (requested)
+            {
+                filter.takeOverRequests();
+                coefficients = filter.getCoefficients();
+                moving = filter.isRamping();
+                requested = false;
+            }
+            if (moving)
+            {
+                filter.stepRamps();
+                coefficients = filter.getCoefficients();
+                moving = filter.isRamping();
+            }
+            const auto y = static_cast<float> (BiquadFilter::process (coefficients, memory, static_cast<double> (x)));
+            left[i] += y;
+            if (right != nullptr)
+                right[i] += y;
+            ++i;
+        }
 
         // The filter came to rest: the steady road takes the rest of the stretch.
         if (! moving && ! how.lfoToCutoff)
         {
-            to = i + 1;
+            to = i;
             break;
         }
     }

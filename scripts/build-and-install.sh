@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds both plug-ins in Release and installs them for the current
-# user: ~/.vst/Zapling.so and ~/.clap/Zapling.clap.
+# Installs the dependencies, builds both plug-ins and the standalone program in Release and
+# installs them for the current user: ~/.vst/Zapling.so, ~/.clap/Zapling.clap and
+# ~/.local/bin/Zapling.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,4 +9,4 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 cmake --install build
-echo "Installed: $HOME/.vst/Zapling.so and $HOME/.clap/Zapling.clap"
+echo "Installed: $HOME/.vst/Zapling.so, $HOME/.clap/Zapling.clap and $HOME/.local/bin/Zapling (the standalone program)"

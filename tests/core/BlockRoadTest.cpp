@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -452,6 +453,67 @@ TEST (BlockRoad, ABlockLongerThanPreparedRendersAsPreparedBlocksWould)
     ASSERT_GT (rmsOf (reference, 2 * kBlock + 7, reference.size()), 1.0e-3);
     for (size_t i = 0; i < sliced.size(); ++i)
         ASSERT_EQ (sliced[i], reference[i]) << "sample " << i;
+}
+
+namespace
+{
+std::unique_ptr<ZaplingAudioProcessor> makeProcessorOfType (juce::AudioProcessor::WrapperType type)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+    auto processor = std::make_unique<ZaplingAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+} // namespace
+
+TEST (BlockRoad, TheStandaloneProgramHearsOnlyItsMidiChannel)
+{
+    struct Case
+    {
+        bool standalone;
+        int channel;
+        bool channel1Heard, channel2Heard;
+    };
+
+    // The plug-ins leave the channels to the host.
+    for (const auto& c : { Case { true, -1, true, true }, Case { true, 2, false, true }, Case { true, 1, true, false },
+                           Case { false, 2, true, true } })
+    {
+        auto processor = makeProcessorOfType (c.standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                           : juce::AudioProcessor::wrapperType_Undefined);
+        processor->prepareToPlay (kRate, kBlock);
+        processor->midiChannel = c.channel;
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (2, 64, 1.0f), 10);
+        midi.addEvent (juce::MidiMessage::controllerEvent (3, 7, 100), 20);
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        processor->processBlock (buffer, midi);
+
+        EXPECT_EQ (processor->keyboardState.isNoteOn (1, 60), c.channel1Heard) << c.standalone << " " << c.channel;
+        EXPECT_EQ (processor->keyboardState.isNoteOn (2, 64), c.channel2Heard) << c.standalone << " " << c.channel;
+        EXPECT_TRUE (midi.isEmpty());
+    }
+}
+
+TEST (BlockRoad, TheStandaloneProgramDropsNotesAboveTheMidiRange)
+{
+    auto processor = makeProcessorOfType (juce::AudioProcessor::wrapperType_Standalone);
+    processor->prepareToPlay (kRate, kBlock);
+
+    // A damaged note-on (note byte 200) is dropped; a good one then sounds.
+    const juce::uint8 damaged[] = { 0x90, 200, 100 };
+    juce::MidiBuffer midi;
+    midi.addEvent (damaged, 3, 0);
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    processor->processBlock (buffer, midi);
+
+    EXPECT_EQ (buffer.getMagnitude (0, kBlock), 0.0f);
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    processor->processBlock (buffer, midi);
+    EXPECT_GT (buffer.getMagnitude (0, kBlock), 0.0f);
 }
 
 TEST (BlockRoad, BlocksInWhichNothingSoundsRenderTheBitsOfAFullRender)

@@ -599,16 +599,22 @@ TEST (OscillatorVoice2, stretchesWithAMovingFilterRenderTheBitsOfTheSampleBySamp
         int wave, destination;
         float amount;
         bool laneOn;
+        bool highPass = false;
+        bool steadyLfo = false; // an LFO that holds still: the cutoff's ramp comes to rest under it
     };
     const Case cases[] = {
         { "LFO on cutoff, saw", 4, 2, 1.0f, false },
         { "LFO on cutoff with the lane, noise", 11, 2, 1.0f, true },
         { "LFO on volume, cutoff ramps, square", 1, 1, 0.7f, false },
         { "cutoff ramps only, custom wave", kCustom1, 0, 0.0f, false },
+        { "LFO on cutoff, high-pass, square", 1, 2, 1.0f, false, true },
+        { "LFO on cutoff holding still, saw", 4, 2, 1.0f, false, false, true },
+        { "cutoff ramps only, high-pass, saw", 4, 0, 0.0f, false, true },
     };
-    std::vector<float> lfo (kBlock);
+    std::vector<float> movingLfo (kBlock);
     for (int i = 0; i < kBlock; ++i)
-        lfo[(size_t) i] = std::sin (0.0211f * (float) i);
+        movingLfo[(size_t) i] = std::sin (0.0211f * (float) i);
+    const std::vector<float> steadyLfo (kBlock, -0.3f);
 
     for (const auto& c : cases)
     {
@@ -624,14 +630,15 @@ TEST (OscillatorVoice2, stretchesWithAMovingFilterRenderTheBitsOfTheSampleBySamp
             rig.voice->setLfoAmount (c.amount);
             rig.voice->cutoffLaneOn = c.laneOn;
             rig.voice->stepLength = stepLength;
-            rig.voice->setModulationInput (lfo.data(), kBlock);
+            rig.voice->setFilterMode (c.highPass ? 1 : 0);
+            rig.voice->setModulationInput ((c.steadyLfo ? steadyLfo : movingLfo).data(), kBlock);
             rig.noteOn (60);
             std::vector<float> out;
             for (int b = 0; b < 8; ++b)
             {
                 rig.voice->setCutoff (b % 2 == 0 ? 500.0f + 300.0f * (float) b : 4000.0f);
                 rig.voice->setResonance (b % 3 == 0 ? 0.9f : 5.0f);
-                const auto part = rig.render (300, 300);
+                const auto part = rig.render (c.steadyLfo ? 1000 : 300, 300);
                 out.insert (out.end(), part.begin(), part.end());
             }
             return out;

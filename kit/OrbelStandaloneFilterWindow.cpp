@@ -1,0 +1,133 @@
+#include "kit/OrbelStandaloneFilterWindow.h"
+
+#include "kit/OrbelMidiKeyboardComponent.h"
+
+namespace orbel
+{
+
+OrbelStandaloneFilterWindow::OrbelStandaloneFilterWindow (const juce::String& title, juce::Colour backgroundColour,
+                                                          std::unique_ptr<OrbelStandalonePluginHolder> holder)
+    : juce::DocumentWindow (title, backgroundColour,
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
+      pluginHolder (std::move (holder))
+{
+    setUsingNativeTitleBar (false);
+    setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+
+    Component::addAndMakeVisible (optionsButton);
+    optionsButton.addListener (this);
+    optionsButton.setTriggeredOnMouseDown (true);
+    // The computer keys belong to the on-screen keyboard, never to this button.
+    optionsButton.setWantsKeyboardFocus (false);
+
+    if (auto* processor = pluginHolder->getProcessor())
+    {
+        editor.reset (processor->createEditorIfNeeded());
+
+        if (editor != nullptr)
+        {
+            // The window follows the editor's size; the editor's own corner resizes it.
+            setContentNonOwned (editor.get(), true);
+            setResizable (false, false);
+        }
+    }
+
+    centreWithSize (getWidth(), getHeight());
+}
+
+OrbelStandaloneFilterWindow::~OrbelStandaloneFilterWindow()
+{
+    optionsButton.removeListener (this);
+    deleteEditor();
+    pluginHolder.reset();
+}
+
+void OrbelStandaloneFilterWindow::deleteEditor()
+{
+    clearContentComponent();
+
+    // The processor hears of it from the editor's destructor; it must go before the processor.
+    editor.reset();
+}
+
+void OrbelStandaloneFilterWindow::closeButtonPressed()
+{
+    if (pluginHolder != nullptr)
+        pluginHolder->saveSettings();
+
+    if (onCloseRequest)
+        onCloseRequest();
+    else if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void OrbelStandaloneFilterWindow::buttonClicked (juce::Button*)
+{
+    makeOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (optionsButton));
+}
+
+juce::PopupMenu OrbelStandaloneFilterWindow::makeOptionsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem ("Audio/MIDI Settings...", [safe = juce::Component::SafePointer<OrbelStandaloneFilterWindow> (this)]
+    {
+        if (safe != nullptr && safe->pluginHolder != nullptr)
+            safe->pluginHolder->showAudioSettingsDialog();
+    });
+    return menu;
+}
+
+void OrbelStandaloneFilterWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+
+    if (isActiveWindow())
+        focusOnScreenKeyboard();
+}
+
+void OrbelStandaloneFilterWindow::focusGained (FocusChangeType)
+{
+    // Passed on after the framework has finished handing the focus to this window.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OrbelStandaloneFilterWindow> (this)]
+    {
+        if (safe != nullptr && safe->hasKeyboardFocus (false))
+            safe->focusOnScreenKeyboard();
+    });
+}
+
+bool OrbelStandaloneFilterWindow::focusOnScreenKeyboard()
+{
+    std::function<orbel::OrbelMidiKeyboardComponent* (juce::Component&)> find = [&find] (juce::Component& parent)
+        -> orbel::OrbelMidiKeyboardComponent*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* keyboard = dynamic_cast<orbel::OrbelMidiKeyboardComponent*> (child))
+                return keyboard;
+
+            if (auto* found = find (*child))
+                return found;
+        }
+
+        return nullptr;
+    };
+
+    auto* keyboard = editor != nullptr ? find (*editor) : nullptr;
+
+    if (keyboard == nullptr || ! keyboard->isShowing())
+        return false;
+
+    if (! keyboard->hasKeyboardFocus (false))
+        keyboard->grabKeyboardFocus();
+
+    return keyboard->hasKeyboardFocus (false);
+}
+
+void OrbelStandaloneFilterWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    const int titleHeight = getTitleBarHeight();
+    optionsButton.setBounds (8, juce::jmax (0, (titleHeight - 20) / 2), optionsButtonWidth, juce::jmin (20, titleHeight));
+}
+
+} // namespace orbel

@@ -1,0 +1,276 @@
+#include "tests/kit/KitTestSupport.h"
+
+#include "core/GlobalSettings.h"
+#include "core/ZaplingAudioProcessor.h"
+#include "editor/ZaplingPluginWindow.h"
+#include "kit/OrbelStandaloneFilterWindow.h"
+#include "kit/OrbelStandalonePluginHolder.h"
+#include "tests/core/UserFolderSandbox.h"
+
+#include <memory>
+#include <vector>
+
+using namespace zapling::test;
+using Holder = orbel::OrbelStandalonePluginHolder;
+using Selector = orbel::OrbelAudioDeviceSelectorComponent;
+
+namespace
+{
+// Output levels: a held note at full velocity is far above the first, a finished release below
+// the second.
+constexpr float kSoundingPeak = 0.01f;
+constexpr float kSilentPeak = 0.0005f;
+
+template <typename ComponentType>
+ComponentType* findChild (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child))
+            return found;
+
+        if (auto* found = findChild<ComponentType> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+juce::DialogWindow* findSettingsDialog()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            if (dialog->getName() == Holder::dialogTitle)
+                return dialog;
+
+    return nullptr;
+}
+
+std::vector<int> listedIds (const juce::ComboBox& box)
+{
+    std::vector<int> ids;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        ids.push_back (box.getItemId (i));
+
+    return ids;
+}
+
+std::vector<int> allowedSizesOf (juce::AudioIODevice& device)
+{
+    std::vector<int> sizes;
+
+    for (auto size : device.getAvailableBufferSizes())
+        if (Selector::isAllowedBufferSize (size))
+            sizes.push_back (size);
+
+    return sizes;
+}
+
+/** The standalone window with its holder, playing into ALSA's null device, in a private data
+    folder (whose ALSA configuration makes the null device the default one). */
+class StandaloneGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "no X display (DISPLAY is unset)";
+
+        keepGoingAfterXErrors();
+        ASSERT_TRUE (sandbox.home.getChildFile (".asoundrc").replaceWithText ("pcm.!default {\n    type null\n}\n"));
+        orbel::GlobalSettings ("Zapling", "Vantrel").setMakerInt (orbel::GlobalSettings::notificationsKey, 0, true);
+
+        // No settings file: nothing is read from or written to the data folder.
+        window = std::make_unique<orbel::OrbelStandaloneFilterWindow> ("Zapling", juce::Colour (0xff2c2c2d),
+                                                                       std::make_unique<Holder> (juce::File()));
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+        window->setVisible (true);
+        ASSERT_NE (holder().deviceManager.getCurrentAudioDevice(), nullptr) << "ALSA's null device did not open";
+    }
+
+    void TearDown() override
+    {
+        while (auto* dialog = findSettingsDialog())
+            delete dialog;
+
+        window.reset();
+    }
+
+    Holder& holder() { return *window->getPluginHolder(); }
+    ZaplingAudioProcessor& processor() { return dynamic_cast<ZaplingAudioProcessor&> (*holder().getProcessor()); }
+
+    /** The loudest output sample over the next `ms` milliseconds. */
+    float peakOver (int ms)
+    {
+        holder().takeOutputPeak();
+        pumpMessages (ms);
+        return holder().takeOutputPeak();
+    }
+
+    UserFolderSandbox sandbox;
+    std::unique_ptr<orbel::OrbelStandaloneFilterWindow> window;
+};
+
+//==============================================================================
+TEST_F (StandaloneGui, TheSettingsDialogOffersOnlyTheAllowedBufferSizes)
+{
+    // A plug-in's processor has no standalone window to open it from.
+    {
+        ZaplingAudioProcessor plugin;
+        EXPECT_FALSE (Holder::showAudioSettingsDialogFor (plugin));
+    }
+
+    // The options menu of the window starts with the standalone items; the first opens the dialog.
+    auto* pluginWindow = findChild<ZaplingPluginWindow> (*window);
+    ASSERT_NE (pluginWindow, nullptr);
+    pluginWindow->initMorePopupMenu();
+    juce::PopupMenu::MenuItemIterator items (pluginWindow->optionsMenu);
+    ASSERT_TRUE (items.next());
+    const auto settingsItem = items.getItem();
+    ASSERT_TRUE (items.next());
+    EXPECT_EQ (items.getItem().text, "MIDI Channel");
+    EXPECT_NE (items.getItem().subMenu, nullptr);
+    ASSERT_TRUE (items.next());
+    EXPECT_TRUE (items.getItem().isSeparator);
+    EXPECT_EQ (settingsItem.text, "Audio/MIDI Settings...");
+    ASSERT_TRUE (settingsItem.action != nullptr);
+    settingsItem.action();
+
+    juce::DialogWindow* dialog = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (dialog = findSettingsDialog()) != nullptr; }));
+
+    auto* content = dynamic_cast<Holder::SettingsComponent*> (dialog->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    // A synthesiser takes no audio in: no feedback row, the dialog is as high as the selector.
+    EXPECT_FALSE (content->isFeedbackRowShown());
+    EXPECT_EQ (content->getRecommendedSize().getHeight(), content->getDeviceSelector().getHeight());
+
+    auto* device = holder().deviceManager.getCurrentAudioDevice();
+    auto* box = content->getDeviceSelector().findBufferSizeBox();
+    ASSERT_NE (box, nullptr);
+
+    // The device offers sizes in between (48, 96, ...); the list shows only the allowed ones.
+    const auto allowed = allowedSizesOf (*device);
+    ASSERT_GT (device->getAvailableBufferSizes().size(), (int) allowed.size());
+    EXPECT_EQ (listedIds (*box), allowed);
+    EXPECT_EQ (box->getSelectedId(), device->getCurrentBufferSizeSamples());
+
+    for (int i = 0; i < box->getNumItems(); ++i)
+    {
+        const int size = box->getItemId (i);
+        EXPECT_EQ (box->getItemText (i), juce::String (size) + " samples ("
+                                             + juce::String (size * 1000.0 / device->getCurrentSampleRate(), 1) + " ms)");
+    }
+
+    // Choosing a size reopens the device; the panel's refill is trimmed again.
+    const int chosen = box->getSelectedId() == 256 ? 1024 : 256;
+    box->setSelectedId (chosen, juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        auto* current = holder().deviceManager.getCurrentAudioDevice();
+        return current != nullptr && current->getCurrentBufferSizeSamples() == chosen;
+    }));
+    pumpMessages (100);
+
+    box = content->getDeviceSelector().findBufferSizeBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (listedIds (*box), allowedSizesOf (*holder().deviceManager.getCurrentAudioDevice()));
+    EXPECT_EQ (box->getSelectedId(), chosen);
+}
+
+TEST_F (StandaloneGui, KeyAPlaysIntoTheOutputAndFocusLossEndsTheNote)
+{
+    auto* pluginWindow = findChild<ZaplingPluginWindow> (*window);
+    ASSERT_NE (pluginWindow, nullptr);
+    auto* strip = pluginWindow->keyboardStrip.get();
+    ASSERT_NE (strip, nullptr);
+
+    // The strip runs along the bottom, below the 750 x 452 panel.
+    const int k = processor().keyboardHeight;
+    EXPECT_TRUE (strip->isVisible());
+    EXPECT_EQ (pluginWindow->getHeight(), 452 + k);
+    EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (0, 452 - 2, 750, k));
+
+    bool aIsDown = false;
+    strip->isKeyDown = [&aIsDown] (const juce::KeyPress& key) { return aIsDown && key.getKeyCode() == 'a'; };
+    strip->grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return strip->hasKeyboardFocus (false); }));
+    EXPECT_LT (peakOver (200), kSilentPeak);
+
+    aIsDown = true;
+    EXPECT_TRUE (strip->keyStateChanged (true));
+    EXPECT_TRUE (processor().keyboardState.isNoteOn (1, 72));
+    EXPECT_GT (peakOver (300), kSoundingPeak);
+
+    // The focus goes elsewhere while the key is still down: the note ends and its release fades.
+    strip->giveAwayKeyboardFocus();
+    EXPECT_FALSE (processor().keyboardState.isNoteOn (1, 72));
+    EXPECT_TRUE (pumpUntil ([&] { return peakOver (100) < kSilentPeak; }, 10000));
+}
+
+//==============================================================================
+// The standalone-only options items, as the plug-in window's options menu uses them.
+TEST (StandaloneMenu, MidiChannelItemsTickTheChannelAndAChoiceIsKept)
+{
+    UserFolderSandbox sandbox;
+    orbel::GlobalSettings ("Zapling", "Vantrel").setMakerInt (orbel::GlobalSettings::notificationsKey, 0, true);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    ZaplingAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_TRUE (Holder::isStandalone (processor));
+
+    for (int current : { -1, 5 })
+    {
+        juce::PopupMenu submenu;
+        Holder::addMidiChannelItems (submenu, current, [&processor] (int channel) { processor.chooseMidiChannel (channel); });
+
+        juce::StringArray texts, ticked;
+        int separators = 0;
+
+        for (juce::PopupMenu::MenuItemIterator it (submenu); it.next();)
+        {
+            auto& item = it.getItem();
+
+            if (item.isSeparator)
+            {
+                ++separators;
+                continue;
+            }
+
+            texts.add (item.text);
+
+            if (item.isTicked)
+                ticked.add (item.text);
+        }
+
+        EXPECT_EQ (texts.joinIntoString (" "), "All 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16");
+        EXPECT_EQ (separators, 1);
+        EXPECT_EQ (ticked, juce::StringArray (current == -1 ? "All" : juce::String (current)));
+    }
+
+    // Choosing "7" sets the channel and saves it; "All" goes back to every channel.
+    juce::PopupMenu submenu;
+    Holder::addMidiChannelItems (submenu, -1, [&processor] (int channel) { processor.chooseMidiChannel (channel); });
+
+    auto choose = [&submenu] (const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (submenu); it.next();)
+            if (it.getItem().text == text && it.getItem().action)
+                it.getItem().action();
+    };
+
+    choose ("7");
+    EXPECT_EQ (processor.midiChannel.load(), 7);
+    EXPECT_EQ (orbel::GlobalSettings ("Zapling", "Vantrel").readProcessorValues (true).midiChannel, 7);
+    choose ("All");
+    EXPECT_EQ (processor.midiChannel.load(), -1);
+    EXPECT_EQ (orbel::GlobalSettings ("Zapling", "Vantrel").readProcessorValues (true).midiChannel, -1);
+
+    // A value from elsewhere outside 1..16 counts as every channel.
+    processor.chooseMidiChannel (17);
+    EXPECT_EQ (processor.midiChannel.load(), -1);
+}
+} // namespace

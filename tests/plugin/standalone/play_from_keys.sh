@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Starts the standalone program as a user would, in a private data folder whose ALSA configuration
+# makes the null device the default output, and checks through the program's output probe that:
+# the key "a" (a real key event through the X server) plays a note, and that the note ends when
+# another window takes the focus while the key is still held down.
+# Usage: play_from_keys.sh <program>. Needs an X display, xdotool and xlogo; exits 77 (skipped)
+# without a display.
+set -euo pipefail
+
+program="$1"
+[ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
+
+# A held note at full velocity lies far above the first level, a finished release below the second.
+sounding=0.01
+silent=0.0005
+
+root="$(mktemp -d)"
+pids=()
+cleanup()
+{
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+export HOME="$root/home" XDG_DATA_HOME="$root/xdg" ZAPLING_STANDALONE_PROBE="$root/probe.txt"
+mkdir -p "$HOME" "$XDG_DATA_HOME/Vantrel/Settings"
+printf 'pcm.!default {\n    type null\n}\n' > "$HOME/.asoundrc"
+# No news download from a test.
+printf '<VANTREL_GLOBAL_SETTINGS VL-pn1="0"/>\n' > "$XDG_DATA_HOME/Vantrel/Settings/Vantrel.vls"
+
+"$program" > "$root/program.log" 2>&1 &
+pids+=($!)
+program_pid=$!
+
+find_window()
+{
+    for _ in $(seq 1 200); do
+        local id
+        id="$(xdotool search --name "$1" 2>/dev/null | head -1 || true)"
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# The loudest probe reading over the next $1 seconds.
+peak_over()
+{
+    local before
+    before="$(wc -l < "$ZAPLING_STANDALONE_PROBE")"
+    sleep "$1"
+    tail -n +"$((before + 1))" "$ZAPLING_STANDALONE_PROBE" | awk '{ if ($2 > m) m = $2 } END { printf "%f\n", m + 0 }'
+}
+
+below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+
+fail() { echo "FAILED: $*"; cat "$root/program.log"; tail -n 30 "$ZAPLING_STANDALONE_PROBE" | tr "\n" " "; exit 1; }
+
+window="$(find_window '^Zapling$')" || fail "the program's window did not appear"
+for _ in $(seq 1 100); do [ -s "$ZAPLING_STANDALONE_PROBE" ] && break; sleep 0.05; done
+[ -s "$ZAPLING_STANDALONE_PROBE" ] || fail "the output probe wrote nothing"
+
+xdotool windowfocus --sync "$window"
+level="$(peak_over 0.5)"
+below "$level" "$silent" || fail "output before any key: $level"
+
+xdotool keydown a
+level="$(peak_over 0.5)"
+echo "level while a is held: $level"
+below "$sounding" "$level" || fail "key a played nothing: $level"
+
+# Another window takes the focus; the key stays down.
+xlogo &
+pids+=($!)
+other="$(find_window '^xlogo$')" || fail "the second window did not appear"
+xdotool windowfocus --sync "$other"
+
+ended=no
+for _ in $(seq 1 50); do
+    level="$(peak_over 0.2)"
+    if below "$level" "$silent"; then ended=yes; break; fi
+done
+xdotool keyup a
+[ "$ended" = yes ] || fail "the note still sounds after the focus moved away: $level"
+echo "level after the focus moved away: $level"
+
+kill -0 "$program_pid" || fail "the program ended by itself"
+echo "the standalone program played key a and ended the note when it lost the focus"
