@@ -2,8 +2,11 @@
 // the framework's juce::XmlDocument on the same text. The documents are ones both accept: a full
 // host chunk, and the worst a strict pre-check in front of the framework's parser would still let
 // through (a document of many escapes, one at the attribute limit). Arg 0: reader, 1: framework.
+// Then the reader alone on each hostile document the tests feed to every entry point: the figure
+// for how quickly they are refused (the tests only guard against a hang).
 
 #include "core/DocumentReader.h"
+#include "tools/hostcheck/HostileDocuments.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,3 +79,22 @@ BENCHMARK (BM_ParseHostChunk)->ArgName ("framework")->Arg (0)->Arg (1)->Unit (be
 BENCHMARK (BM_Parse40000Escapes)->ArgName ("framework")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ParseAttributeLimit)->ArgName ("framework")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ParseSortedAttributeLimit)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+/** One benchmark per hostile document; Arg 0: attributes as written, 1: sorted by name. */
+const bool hostileDocumentsRegistered = []
+{
+    for (auto& d : hostcheck::hostileDocuments ("Zapling_SETTINGS", " Cutoff=\"0.5\"", "/nonexistent/outside.txt"))
+    {
+        benchmark::RegisterBenchmark (("BM_ParseHostile/" + d.name).c_str(), [text = d.text] (benchmark::State& state)
+        {
+            const auto order = state.range (0) != 0 ? DocumentReader::AttributeOrder::byNameIgnoringCase
+                                                    : DocumentReader::AttributeOrder::asWritten;
+            for (auto _ : state)
+                benchmark::DoNotOptimize (DocumentReader::parse (text.data(), text.size(), order).document);
+        })->ArgName ("sorted")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+    }
+    return true;
+}();
+} // namespace

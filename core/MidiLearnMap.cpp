@@ -345,6 +345,7 @@ bool MidiLearnMap::saveMidiLearnFile()
 
 void MidiLearnMap::timerCallback()
 {
+    numFileChecks.fetch_add (1);
     if (fileDirty.load())
         saveMidiLearnFile();
 }

@@ -135,6 +135,9 @@ public:
         tests). Written by the message thread, read by any. */
     int getNumFileWrites() const noexcept { return numFileWrites.load(); }
     juce::Thread::ThreadID getLastFileWriter() const noexcept { return lastFileWriter.load(); }
+    /** How many times the message thread's timer looked for a binding to write (tests count these
+        instead of waiting for a length of time). Written by the message thread, read by any. */
+    int getNumFileChecks() const noexcept { return numFileChecks.load(); }
 
 private:
     /** How often the message thread looks for a binding learned on the audio thread (ms): short
@@ -194,6 +197,7 @@ private:
         the audio thread. */
     juce::CriticalSection fileLock;
     std::atomic<int> numFileWrites { 0 };
+    std::atomic<int> numFileChecks { 0 };
     std::atomic<juce::Thread::ThreadID> lastFileWriter { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnMap)

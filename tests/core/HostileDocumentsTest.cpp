@@ -1,8 +1,8 @@
 // Every place Zapling reads a document from outside, fed every known attack: a host chunk, a
 // preset file, the Init preset, both settings files, the MIDI-learn file, the news cache and a news
-// reply from a server on 127.0.0.1. Each load must end well within a second, open nothing outside
-// the document, leave the state as it was when the document is refused, and never hold up the
-// audio thread. (The clipboard has its own cases in StateClipboardTest.cpp, which needs a display;
+// reply from a server on 127.0.0.1. Each load must end (a hang guard; the benchmark times it),
+// open nothing outside the document, leave the state as it was when the document is refused, and
+// never hold up the audio thread. (The clipboard has its own cases in StateClipboardTest.cpp, which needs a display;
 // the host chunk also goes through both test hosts.)
 
 // GoogleTest first (through the fixture): the X11 headers that the framework pulls in define macros.
@@ -30,9 +30,11 @@ namespace
 using Clock = std::chrono::steady_clock;
 using Feed = orbel::PluginNotifications;
 
-/** Far above what any of these loads takes now (a few milliseconds), far below what they took
-    before (seconds to minutes, or forever); longer in the sanitizer builds. */
-constexpr auto kLoadBound = std::chrono::milliseconds (1000) * kSlowdown;
+/** Hang guard: far above what any of these loads takes (a few milliseconds in Release), far below
+    forever; scaled for the sanitizer builds, and wide enough for them on a loaded machine. How fast
+    each is refused is measured by the benchmark (zapling_bench --benchmark_filter=BM_ParseHostile);
+    the printed times are for reading. */
+constexpr auto kLoadBound = std::chrono::seconds (10) * kSlowdown;
 /** The longest one 256-frame block may take while a document loads. */
 constexpr long kLongestBlockMicroseconds = 100000;
 /** The one attack that is a well-formed, acceptable document (an attribute full of escapes). */

@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -87,11 +88,16 @@ struct MidiLearnTest : ::testing::Test
         audio.join();
     }
 
-    /** Runs the message loop until the condition holds or a generous limit passes. */
+    /** Hang guard for pumpMessagesUntil: the timer fires every 200 ms on an idle machine; this
+        leaves room for sanitizers on a loaded one. */
+    static constexpr juce::uint32 kPumpLimitMs = 20000;
+
+    /** Runs the message loop until the condition holds or the hang guard passes. */
     static bool pumpMessagesUntil (const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 100 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        const auto deadline = juce::Time::getMillisecondCounter() + kPumpLimitMs;
+        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         return condition();
     }
 
@@ -372,8 +378,9 @@ TEST_F (MidiLearnTest, ControllersLearnedOnTheAudioThreadReachTheFileFromTheMess
     EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
     EXPECT_EQ (fileAttributes(), (Attributes { { "Cutoff", 74 }, { "Resonance", 75 } }));
 
-    // Nothing new learned: the timer writes nothing more.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    // Nothing new learned: the timer looks twice more and writes nothing.
+    const int checks = map().getNumFileChecks();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return map().getNumFileChecks() >= checks + 2; }));
     EXPECT_EQ (map().getNumFileWrites(), 1);
 
     // A learn that the timer has not written yet is written when the processor goes away.

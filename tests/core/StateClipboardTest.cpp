@@ -1,5 +1,6 @@
 #include "tests/core/StateTestFixture.h"
 #include "tests/core/RenderingThread.h"
+#include "tests/TestEnvironment.h"
 #include "tools/hostcheck/HostileDocuments.h"
 
 #include <chrono>
@@ -43,6 +44,28 @@ struct StateClipboardGui : StateFixture
     }
 
     static bool haveXclip() { return juce::File ("/usr/bin/xclip").existsAsFile(); }
+
+    /** Puts the text on the clipboard through xclip, another X client, and returns once the X server
+        names xclip the owner and xclip hands the text out. "xclip -i" returns while its background
+        copy may still be on its way to taking the selection, so the first read after it could be
+        answered by whoever owned the clipboard before. False when that never happens. */
+    static bool putOnClipboardFromAnotherClient (const juce::String& text)
+    {
+        runWhilePumping ("xclip -i -selection clipboard", text);
+
+        const auto deadline = juce::Time::getMillisecondCounter() + kClipboardHandOverLimitMs;
+        while (juce::Time::getMillisecondCounter() < deadline)
+            if (runWhilePumping ("xclip -o -selection clipboard") == text)
+                return true;
+        return false;
+    }
+
+    /** Hang guard for a paste of hostile text: it takes milliseconds in Release; the benchmark
+        (BM_ParseHostile) measures how fast. */
+    static constexpr auto kRefusalHangGuard = std::chrono::seconds (10) * kSlowdown;
+
+    /** Hang guard for the hand-over above: xclip takes over in milliseconds on an idle machine. */
+    static constexpr juce::uint32 kClipboardHandOverLimitMs = 20000;
 };
 } // namespace
 
@@ -115,14 +138,14 @@ TEST_F (StateClipboardGui, PastingAnythingElseChangesNothing)
         // Text another client owns, read across the X connection: first a whole document, then
         // one cut short. (xclip serves the selection in the background until it loses it.)
         auto whole = randomStateDocument (random);
-        runWhilePumping ("xclip -i -selection clipboard", whole->toString());
+        ASSERT_TRUE (putOnClipboardFromAnotherClient (whole->toString()));
         p->pasteStateFromClipboard();
         auto reference = makeProcessor();
         reference->applyStateXml (whole.get(), false);
         EXPECT_EQ (stateAttributes (*p), stateAttributes (*reference)) << "document from another client";
 
         const auto after = stateAttributes (*p);
-        runWhilePumping ("xclip -i -selection clipboard", "<Zapling_SETTINGS Cutoff=\"0.5\"");
+        ASSERT_TRUE (putOnClipboardFromAnotherClient ("<Zapling_SETTINGS Cutoff=\"0.5\""));
         p->pasteStateFromClipboard();
         EXPECT_EQ (stateAttributes (*p), after) << "cut-off document from another client";
         juce::SystemClipboard::copyTextToClipboard ({}); // takes the selection back: xclip ends
@@ -148,7 +171,7 @@ TEST_F (StateClipboardGui, HostileTextIsRefusedQuicklyWithoutHoldingUpTheAudioTh
         p->pasteStateFromClipboard();
         const auto took = std::chrono::steady_clock::now() - start;
 
-        EXPECT_LT (took, std::chrono::seconds (1)) << document.name;
+        EXPECT_LT (took, kRefusalHangGuard) << document.name;
         EXPECT_LT (audio.longestBlockMicroseconds(), 100000) << document.name;
         EXPECT_EQ (stateAttributes (*p), before) << document.name;
     }

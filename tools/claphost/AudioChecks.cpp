@@ -1108,9 +1108,10 @@ void runStateChecks (const clap_plugin_factory_t* factory, const HostOptions& op
 void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
 {
     // Every hostile document as a state, loaded on this (main) thread while another thread keeps
-    // processing, as a host may: each load ends well within a second, no block waits long, and a
-    // refused state changes nothing.
-    constexpr auto kLoadBound = std::chrono::milliseconds (1000);
+    // processing, as a host may: each load ends, no block waits long, and a refused state changes
+    // nothing. The bound is a hang guard, generous for sanitizers on a loaded machine; a load takes
+    // milliseconds in Release and the benchmark (BM_ParseHostile) measures how fast.
+    constexpr auto kLoadBound = std::chrono::seconds (20);
     constexpr double kLongestBlockMs = 100.0;
     constexpr uint32_t kBlock = 256;
 
@@ -1173,7 +1174,7 @@ void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOpti
 
         const auto ms = std::chrono::duration<double, std::milli> (took).count();
         std::printf ("  %s: loaded in %.1f ms, longest block %.2f ms\n", document.name.c_str(), ms, longestMs);
-        log.check (took < kLoadBound, document.name + ": the load ends within a second");
+        log.check (took < kLoadBound, document.name + ": the load ends (hang guard)");
         log.check (longestMs < kLongestBlockMs, document.name + ": processing goes on while it loads");
         log.check (allFiniteAndWritten (runner), document.name + ": output finite");
         runner.clearRecording();

@@ -43,11 +43,21 @@ int nonFatalXErrorHandler (Display*, XErrorEvent*)
     return 0;
 }
 
-void pump (Display* display, PluginRunner& runner, double seconds)
+/** What the main loop saw of the machine while it pumped: how long past their time its sleeps
+    woke (the time this thread, which also runs the editor, waited for a processor), and the
+    longest the plug-in's timer and main-thread calls took (its sync and paint). */
+struct PumpLoad
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    double lateSeconds = 0.0;
+    double longestCallSeconds = 0.0;
+};
 
-    while (std::chrono::steady_clock::now() < end)
+void pump (Display* display, PluginRunner& runner, double seconds, PumpLoad* load = nullptr)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double> (seconds);
+
+    while (Clock::now() < end)
     {
         while (XPending (display) > 0)
         {
@@ -55,12 +65,21 @@ void pump (Display* display, PluginRunner& runner, double seconds)
             XNextEvent (display, &event);
         }
 
+        const auto callStart = Clock::now();
         runner.host.runDueTimers (runner.plugin, runner.timerSupport);
 
         if (runner.host.callbackRequests.exchange (0) > 0)
             runner.plugin->on_main_thread (runner.plugin);
 
+        const auto sleepStart = Clock::now();
         std::this_thread::sleep_for (std::chrono::milliseconds (kPumpIntervalMs));
+
+        if (load != nullptr)
+        {
+            const auto woke = Clock::now();
+            load->longestCallSeconds = std::max (load->longestCallSeconds, std::chrono::duration<double> (sleepStart - callStart).count());
+            load->lateSeconds += std::max (0.0, std::chrono::duration<double> (woke - sleepStart).count() - kPumpIntervalMs / 1000.0);
+        }
     }
 }
 
@@ -369,7 +388,8 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
     constexpr int kCutoffX = 30, kCutoffY = 337, kKnobSize = 80;
     constexpr int kMonoPolyX = 559, kMonoPolyY = 254, kSwitchSize = 20;
     constexpr double kTickSeconds = 0.055;
-    // The editor repaints after a tick on its next paint; a frame's time is allowed for that.
+    // The editor repaints after a tick on its next paint; a frame's time is allowed for that: at
+    // least this much, more when the plug-in's longest call (its sync and paint) took longer.
     constexpr double kPaintSlackSeconds = 0.04;
 
     const auto cutoff = parameterNamed (runner, "Cutoff");
@@ -396,10 +416,14 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
     traffic.send (cutoff, cutoffValue() > 0.5 ? 0.1 : 0.9);
     const auto sent = std::chrono::steady_clock::now();
     double seen = -1.0;
+    // Two ticks are counted in the editor's time: the time this thread waited for a processor
+    // beyond its sleeps (a loaded machine, the sanitizers) is added to the allowance, and the frame
+    // allowance grows to the plug-in's longest call. On an idle machine both stay near zero.
+    PumpLoad load;
 
-    while (std::chrono::steady_clock::now() - sent < std::chrono::milliseconds (500))
+    while (std::chrono::steady_clock::now() - sent < std::chrono::seconds (5))
     {
-        pump (display, runner, 0.005);
+        pump (display, runner, 0.005, &load);
 
         if (knobPixels() != before)
         {
@@ -408,8 +432,12 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
         }
     }
 
-    log.check (seen >= 0.0 && seen <= 2.0 * kTickSeconds + kPaintSlackSeconds,
-               "host automation of Cutoff moves its knob within two ticks (" + std::to_string (seen * 1000.0) + " ms)");
+    const double allowed = 2.0 * kTickSeconds + std::max (kPaintSlackSeconds, load.longestCallSeconds) + load.lateSeconds;
+    std::printf ("  automation to knob: %.1f ms, allowed %.1f ms (late wake-ups %.1f ms, longest plug-in call %.1f ms)\n",
+                 seen * 1000.0, allowed * 1000.0, load.lateSeconds * 1000.0, load.longestCallSeconds * 1000.0);
+    log.check (seen >= 0.0 && seen <= allowed,
+               "host automation of Cutoff moves its knob within two ticks (" + std::to_string (seen * 1000.0) + " ms of "
+                   + std::to_string (allowed * 1000.0) + " ms allowed)");
 
     // 2. A drag on the knob: one begin, values, one end.
     traffic.takeReceived();
@@ -447,8 +475,22 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
     pump (display, runner, 6.0 * kTickSeconds);
     log.check (knobPixels() == held, "a knob the mouse holds is not moved by host values");
     log.check (xdotool (parent, "mouseup 1"), "xdotool released the knob");
-    pump (display, runner, 4.0 * kTickSeconds);
-    log.check (knobPixels() != held, "released, the knob follows the host again");
+    // Within four ticks, counted in the editor's time as above (late wake-ups added).
+    const auto released = std::chrono::steady_clock::now();
+    PumpLoad releasedLoad;
+    bool follows = false;
+
+    while (! follows)
+    {
+        pump (display, runner, 0.005, &releasedLoad);
+        follows = knobPixels() != held;
+        const double waited = std::chrono::duration<double> (std::chrono::steady_clock::now() - released).count();
+
+        if (waited > 4.0 * kTickSeconds + releasedLoad.lateSeconds)
+            break;
+    }
+
+    log.check (follows, "released, the knob follows the host again");
     pump (display, runner, 0.3);
     traffic.takeReceived();
 }

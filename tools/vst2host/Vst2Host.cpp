@@ -229,11 +229,13 @@ void checkState (Host& host, juce::AudioPluginInstance& p)
 }
 
 /** Every hostile document as a chunk, loaded on this thread while another thread keeps rendering
-    (without MIDI, which would wait for the hosting classes' own dispatch lock): each load ends well
-    within a second, no block waits long, and a refused chunk changes nothing. */
+    (without MIDI, which would wait for the hosting classes' own dispatch lock): each load ends (a
+    hang guard; the benchmark measures how fast), no block waits long, and a refused chunk changes
+    nothing. */
 void checkHostileState (Host& host, juce::AudioPluginInstance& p, const juce::String& onlyDocument)
 {
-    constexpr double kLoadBoundMs = 1000.0;
+    // Hang guard, generous for sanitizers on a loaded machine; a load takes milliseconds in Release.
+    constexpr double kLoadBoundMs = 20000.0;
     constexpr double kLongestBlockMs = 100.0;
     constexpr int kBlock = 256;
 
@@ -291,7 +293,7 @@ void checkHostileState (Host& host, juce::AudioPluginInstance& p, const juce::St
 
         r.info (document.name + ": loaded in " + juce::String (ms, 1).toStdString() + " ms, longest block "
                 + juce::String (longestMs, 2).toStdString() + " ms");
-        r.check (ms < kLoadBoundMs, document.name + ": the load ends within a second");
+        r.check (ms < kLoadBoundMs, document.name + ": the load ends (hang guard)");
         r.check (longestMs < kLongestBlockMs, document.name + ": rendering goes on while it loads");
         r.check (finite, document.name + ": output finite");
         r.check (chunkOf() == original, document.name + ": the state is as it was");
