@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: once in Release (unit tests, the resource generators'
-# byte checks, both test hosts on both plug-ins, the editor under a virtual X server), then the
-# same again with AddressSanitizer and UndefinedBehaviorSanitizer, then the thread tests with
-# ThreadSanitizer (scripts/run-tsan.sh). A test that skips itself fails the run.
+# Builds and runs the whole test suite: the optimised plug-ins in both test hosts and the resource
+# generators' byte checks in Release; every test (unit tests, both hosts, the editor and the
+# standalone program under a virtual X server) with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the thread tests with ThreadSanitizer (scripts/run-tsan.sh).
+# A test that skips itself fails the run.
 # Tests point XDG_DATA_HOME and HOME at temporary folders; nothing of the user's is touched.
 # Each phase prints its time.
 set -euo pipefail
@@ -28,18 +29,23 @@ phase() {
     return 0
 }
 
-phase "Release build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$jobs"
-phase "Release tests"
-scripts/ctest-no-skips.sh --test-dir build -j"$jobs" --output-on-failure --timeout 600 -LE gui
+# The optimised plug-ins as musicians get them, loaded by both test hosts (renders at every rate
+# and block size, state, allocation counting on the audio thread, which the sanitizers' own
+# allocators hide, and the editor in the hosts), and the resource generators' byte checks.
+# Every other test runs in the sanitizer build below, which builds everything once.
+phase "Release build: plug-ins, test hosts, generators"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZAPLING_BUILD_BENCHMARKS=OFF
+cmake --build build -j"$jobs" --target Zapling_VST Zapling_CLAP zapling_claphost zapling_vst2host wavegen artgen
+phase "Release tests: hosts and generators"
+scripts/ctest-no-skips.sh --test-dir build -j"$jobs" --output-on-failure --timeout 600 -L host -LE gui
+scripts/ctest-no-skips.sh --test-dir build -j"$jobs" --output-on-failure --timeout 600 -R '^(engine_wavegen|artgen_|pixelfont_)'
 # Editor, screenshot and clipboard tests need an X server: a virtual one, shared by the tests, so
 # they run one at a time (two clipboard tests at once would overwrite each other's clipboard).
-xvfb-run -a -s "-screen 0 1280x800x24" scripts/ctest-no-skips.sh --test-dir build -j1 --output-on-failure --timeout 600 -L gui
+xvfb-run -a -s "-screen 0 1280x800x24" scripts/ctest-no-skips.sh --test-dir build -j1 --output-on-failure --timeout 600 -L gui -L host
 
 phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DZAPLING_SANITIZERS=address,undefined \
-      -DZAPLING_BUILD_BENCHMARKS=OFF -DZAPLING_BUILD_GENERATORS=OFF
+      -DZAPLING_BUILD_BENCHMARKS=ON -DZAPLING_BUILD_GENERATORS=OFF
 cmake --build build-asan -j"$jobs"
 phase "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 scripts/ctest-no-skips.sh --test-dir build-asan -j"$jobs" --output-on-failure --timeout 900 -LE gui
