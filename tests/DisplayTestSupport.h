@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zapling::test
@@ -25,5 +26,36 @@ inline bool prepareDisplay()
 
     juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
     return true;
+}
+
+/** The folder ZAPLING_SCREENSHOT_DIR names, or none. */
+inline juce::File screenshotFolder()
+{
+    const char* dir = std::getenv ("ZAPLING_SCREENSHOT_DIR");
+    return dir != nullptr && *dir != 0 ? juce::File (dir) : juce::File();
+}
+
+/** Renders a component at a scale (as the editor's transform would) and writes it as PNG into the
+    screenshot folder when one is named; returns the picture. */
+inline juce::Image shoot (juce::Component& c, float scale, const juce::String& fileName)
+{
+    auto image = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
+    const auto folder = screenshotFolder();
+    if (folder != juce::File())
+    {
+        folder.createDirectory();
+        const auto file = folder.getChildFile (fileName);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    return image;
+}
+
+/** The largest difference of the two colours' red, green and blue channels. */
+inline int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
 }
 } // namespace zapling::test

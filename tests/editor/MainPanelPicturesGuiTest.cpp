@@ -9,35 +9,13 @@
 namespace
 {
 using zapling::test::EditorFixture;
+using zapling::test::shoot;
 using zapling::test::pumpUntil;
 
 struct MainPanelPicturesGui : EditorFixture
 {
     void SetUp() override { ASSERT_TRUE (zapling::test::prepareDisplay()) << "needs an X display (run under xvfb-run)"; }
 };
-
-juce::Image shoot (juce::Component& c, float scale, const juce::String& fileName)
-{
-    auto image = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
-
-    if (const char* dir = std::getenv ("ZAPLING_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-    {
-        const juce::File folder (dir);
-        folder.createDirectory();
-        const auto file = folder.getChildFile (fileName);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
-    return image;
-}
-
-int distance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()) });
-}
 
 TEST_F (MainPanelPicturesGui, TheMainPanelDrawsItsKnobsCaptionsAndBoxesAtScaleOneAndTwo)
 {
@@ -56,11 +34,11 @@ TEST_F (MainPanelPicturesGui, TheMainPanelDrawsItsKnobsCaptionsAndBoxesAtScaleOn
 
         // The knobs' faces differ from the background beside them; the captions are drawn in
         // their light grey somewhere in their row.
-        EXPECT_GT (distance (at (70, 377), at (70, 330)), 20) << "the Cutoff knob";
+        EXPECT_GT (zapling::test::channelDistance (at (70, 377), at (70, 330)), 20) << "the Cutoff knob";
         int captionPixels = 0;
         for (int x = 20; x < 120; ++x)
             for (int y = 154; y < 176; ++y)
-                captionPixels += distance (at (x, y), juce::Colour (0xffb6c2cc)) < 40 ? 1 : 0;
+                captionPixels += zapling::test::channelDistance (at (x, y), juce::Colour (0xffb6c2cc)) < 40 ? 1 : 0;
         EXPECT_GT (captionPixels, 10) << "the RATE caption";
     }
 

@@ -82,30 +82,6 @@ struct Mouse
 
 inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 
-/** Where screenshots go: the folder named by ZAPLING_SCREENSHOT_DIR, or nowhere. */
-inline juce::File screenshotFolder()
-{
-    const char* dir = std::getenv ("ZAPLING_SCREENSHOT_DIR");
-    return dir != nullptr && *dir != 0 ? juce::File (dir) : juce::File();
-}
-
-/** Renders a component at a scale (as the editor's transform would) and writes it as PNG into the
-    screenshot folder when one is named; returns the picture. */
-inline juce::Image shoot (juce::Component& c, float scale, const juce::String& fileName)
-{
-    auto image = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
-    const auto folder = screenshotFolder();
-    if (folder != juce::File())
-    {
-        folder.createDirectory();
-        const auto file = folder.getChildFile (fileName);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-    return image;
-}
-
 /** True when an X display answers (GUI suites skip themselves without one); X errors become
     non-fatal, as in real hosts. */
 inline bool haveDisplay()

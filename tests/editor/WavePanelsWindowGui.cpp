@@ -13,6 +13,7 @@
 namespace
 {
 using zapling::test::EditorFixture;
+using zapling::test::shoot;
 using zapling::test::pumpFor;
 using zapling::test::pumpUntil;
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
@@ -107,30 +108,6 @@ double magnitudeAt (const std::vector<float>& out, int from, int length, double 
     return std::abs (sum) / length;
 }
 
-/** Renders the window at a scale and writes it into the screenshot folder when one is named. */
-juce::Image shoot (juce::Component& c, float scale, const juce::String& fileName)
-{
-    auto image = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
-
-    if (const char* dir = std::getenv ("ZAPLING_SCREENSHOT_DIR"); dir != nullptr && *dir != 0)
-    {
-        const juce::File folder (dir);
-        folder.createDirectory();
-        const auto file = folder.getChildFile (fileName);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
-    return image;
-}
-
-int distance (juce::Colour a, juce::Colour b)
-{
-    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()) });
-}
-
 /** Share of the pixels of `part` (a snapshot of a child at `scale`) that the window's picture
     shows the same at the child's place. */
 double shareShown (const juce::Image& whole, const juce::Image& part, juce::Point<int> topLeft)
@@ -143,7 +120,7 @@ double shareShown (const juce::Image& whole, const juce::Image& part, juce::Poin
             if (part.getPixelAt (x, y).getAlpha() < 255)
                 continue;
             ++opaque;
-            same += distance (whole.getPixelAt (topLeft.x + x, topLeft.y + y), part.getPixelAt (x, y)) <= 8 ? 1 : 0;
+            same += zapling::test::channelDistance (whole.getPixelAt (topLeft.x + x, topLeft.y + y), part.getPixelAt (x, y)) <= 8 ? 1 : 0;
         }
     return opaque > 0 ? (double) same / opaque : 0.0;
 }
