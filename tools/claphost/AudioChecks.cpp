@@ -157,15 +157,7 @@ ScheduledEvent paramValue (uint64_t at, clap_id id, double value)
 {
     return { at, [=] (InputEventList& list, uint32_t time)
              {
-                 clap_event_param_value_t e {};
-                 e.header = { sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-                 e.param_id = id;
-                 e.note_id = -1;
-                 e.port_index = -1;
-                 e.channel = -1;
-                 e.key = -1;
-                 e.value = value;
-                 list.add (e);
+                 list.add (makeParamValueEvent (id, value, time));
              } };
 }
 

@@ -583,30 +583,14 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
 
             for (const auto& [id, value] : traffic.takePending())
             {
-                clap_event_param_value_t e {};
-                e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-                e.param_id = id;
-                e.note_id = -1;
-                e.port_index = -1;
-                e.channel = -1;
-                e.key = -1;
-                e.value = value;
-                events.add (e);
+                events.add (makeParamValueEvent (id, value, 0));
             }
 
             if (sendHostMoves.exchange (false))
             {
                 for (const auto& [id, value] : hostMoves)
                 {
-                    clap_event_param_value_t e {};
-                    e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-                    e.param_id = id;
-                    e.note_id = -1;
-                    e.port_index = -1;
-                    e.channel = -1;
-                    e.key = -1;
-                    e.value = value;
-                    events.add (e);
+                    events.add (makeParamValueEvent (id, value, 0));
                 }
             }
 

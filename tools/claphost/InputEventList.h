@@ -56,3 +56,17 @@ private:
     std::vector<Stored> events;
     clap_input_events_t list {};
 };
+
+/** A parameter change at a sample offset, on every note, port, channel and key. */
+inline clap_event_param_value_t makeParamValueEvent (clap_id id, double value, uint32_t time = 0)
+{
+    clap_event_param_value_t e {};
+    e.header = { sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    e.param_id = id;
+    e.note_id = -1;
+    e.port_index = -1;
+    e.channel = -1;
+    e.key = -1;
+    e.value = value;
+    return e;
+}
