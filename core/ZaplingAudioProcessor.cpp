@@ -655,6 +655,9 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
     bool silent = true;
     if (synth != nullptr)
     {
+        // A mono/poly switch on another thread stops voices under this lock: the voices' state is
+        // read and rendered under it too (the synthesiser's render takes it again; it re-enters).
+        const juce::ScopedLock voicesLock (synth->lock);
         auto* lfo = lfoBuffer.getWritePointer (0);
         const int shape = lfoShape.load();
         for (int i = 0; i < n; ++i)
@@ -728,6 +731,7 @@ int ZaplingAudioProcessor::soundingVoiceStep() const noexcept
     if (synth == nullptr)
         return 0;
 
+    const juce::ScopedLock voicesLock (synth->lock); // see renderBlock
     for (int i = synth->getNumVoices(); --i >= 0;)
     {
         const auto* voice = static_cast<const VantrelOrbel::OscillatorVoice2*> (synth->getVoiceUnlocked (i));
