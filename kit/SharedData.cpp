@@ -441,6 +441,7 @@ void SharedData::run()
 
         const bool finished = performPass (b, c);
         std::vector<std::function<void()>> completions;
+        bool moreToDo = false;
 
         {
             const juce::ScopedLock scopedLock (requestLock);
@@ -453,11 +454,20 @@ void SharedData::run()
                 workerActive = false;
                 return;
             }
+
+            // With nothing more asked for, the store is idle before the completions are posted:
+            // a completion that asks whether the pictures are ready must hear yes.
+            moreToDo = ! pendingCompletions.empty() && ! threadShouldExit();
+            if (! moreToDo)
+                workerActive = false;
         }
 
         // Delivered on the message thread, never here: a completion may wait for the
         // message thread, which may itself be waiting for this thread.
         for (auto& completion : completions)
             juce::MessageManager::callAsync (std::move (completion));
+
+        if (! moreToDo)
+            return;
     }
 }
