@@ -245,6 +245,25 @@ int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
         rate = sampleRate.load (relaxed);
     }
 
+    // Q and gain at rest stay at rest through the sweep (nothing hands them a new target there):
+    // only the cutoff's ramp moves, in the short loop.
+    if (! q.isRunning() && ! g.isRunning())
+    {
+        const int done = hz != nullptr
+                             ? (low ? sweepCutoff<true, true> (hz, out, n, fRamp, q.target, nf, c, lim, rate, lastHz, lastFrequency)
+                                    : sweepCutoff<false, true> (hz, out, n, fRamp, q.target, nf, c, lim, rate, lastHz, lastFrequency))
+                             : (low ? sweepCutoff<true, false> (hz, out, n, fRamp, q.target, nf, c, lim, rate, lastHz, lastFrequency)
+                                    : sweepCutoff<false, false> (hz, out, n, fRamp, q.target, nf, c, lim, rate, lastHz, lastFrequency));
+        if (done < 0)
+        {
+            // At least one sample moved: Q and gain were taken from their (resting) ramps.
+            qv = clampWithoutNan (q.target, kMinimumQ, kMaximumQ);
+            gv = g.target;
+        }
+        finishSweep (fRamp, q, g, nf, qv, gv, c, hz != nullptr, lastHz, lastFrequency);
+        return done < 0 ? -done : done;
+    }
+
     int k = 0;
     while (k < n)
     {
@@ -271,7 +290,14 @@ int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
             break;
     }
 
-    cutoffRamp = fRamp;
+    finishSweep (fRamp, q, g, nf, qv, gv, c, hz != nullptr, lastHz, lastFrequency);
+    return k;
+}
+
+void BiquadFilter::finishSweep (const Ramp& f, const Ramp& q, const Ramp& g, double nf, double qv, double gv,
+                                const Coefficients& c, bool tookCutoffs, double lastHz, double lastFrequency) noexcept
+{
+    cutoffRamp = f;
     qRamp = q;
     gainRamp = g;
     normalisedFrequency = nf;
@@ -279,12 +305,63 @@ int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
     gain = gv;
     for (auto& lane : coefficients)
         lane = c;
-    if (hz != nullptr)
+    if (tookCutoffs)
     {
         cutoff.store (lastHz, relaxed);
         requestedFrequency.store (lastFrequency, relaxed);
     }
-    return k;
+}
+
+// The sweep's loop while only the cutoff's ramp can move: the same operations on the same values as
+// the general loop, with the ramp in registers and the type and the presence of cutoffs fixed. Returns
+// the samples done, negated when at least one of them moved the coefficients.
+template <bool kLow, bool kWithHz>
+int BiquadFilter::sweepCutoff (const float* hz, Coefficients* out, int n, Ramp& fRamp, double qTarget, double& nf,
+                               Coefficients& c, double lim, double rate, double& lastHz, double& lastFrequency) noexcept
+{
+    const double qv = clampWithoutNan (qTarget, kMinimumQ, kMaximumQ);
+    double current = fRamp.current, target = fRamp.target, step = fRamp.step;
+    int countdown = fRamp.countdown;
+    const int length = fRamp.length;
+    const double inverseLength = fRamp.inverseLength;
+    bool moved = false;
+
+    int k = 0;
+    while (k < n)
+    {
+        if constexpr (kWithHz)
+        {
+            // setCutoff, and Ramp::setTarget as takeOverRequests calls it (the length is 1 or more).
+            lastHz = clampWithoutNan (static_cast<double> (hz[k]), kMinimumCutoffHz, lim);
+            lastFrequency = lastHz / rate;
+            if (lastFrequency != target)
+            {
+                target = lastFrequency;
+                countdown = length;
+                step = (target - current) * inverseLength;
+            }
+        }
+        if (countdown > 0)
+        {
+            // Ramp::advance, then the coefficients.
+            --countdown;
+            current = countdown == 0 ? target : current + step;
+            nf = clampWithoutNan (current, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
+            const auto [N, D] = FastMath::tanPiQuotient (nf);
+            c = lowOrHighPass (kLow, qv, N, D);
+            moved = true;
+        }
+        ::new (static_cast<void*> (out + k)) Coefficients (c); // out may be storage not yet holding any
+        ++k;
+        if (! kWithHz && countdown <= 0)
+            break;
+    }
+
+    fRamp.current = current;
+    fRamp.target = target;
+    fRamp.step = step;
+    fRamp.countdown = countdown;
+    return moved ? -k : k;
 }
 
 //==============================================================================

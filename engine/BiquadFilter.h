@@ -212,6 +212,11 @@ private:
     void setPassThrough() noexcept;
     static void takeOverAtOnce (Ramp& ramp, double value) noexcept;
     void advanceRunningRamps() noexcept;
+    template <bool kLow, bool kWithHz>
+    static int sweepCutoff (const float* hz, Coefficients* out, int n, Ramp& fRamp, double qTarget, double& nf,
+                            Coefficients& c, double lim, double rate, double& lastHz, double& lastFrequency) noexcept;
+    void finishSweep (const Ramp& f, const Ramp& q, const Ramp& g, double nf, double qv, double gv,
+                      const Coefficients& c, bool tookCutoffs, double lastHz, double lastFrequency) noexcept;
 
     // Audio-thread state (or owner thread while not rendering).
     int type = lowPass;
