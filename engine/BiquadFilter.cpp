@@ -316,10 +316,15 @@ void BiquadFilter::finishSweep (const Ramp& f, const Ramp& q, const Ramp& g, dou
 // the general loop, with the ramp in registers and the type and the presence of cutoffs fixed. Returns
 // the samples done, negated when at least one of them moved the coefficients.
 template <bool kLow, bool kWithHz>
-int BiquadFilter::sweepCutoff (const float* hz, Coefficients* out, int n, Ramp& fRamp, double qTarget, double& nf,
-                               Coefficients& c, double lim, double rate, double& lastHz, double& lastFrequency) noexcept
+int BiquadFilter::sweepCutoff (const float* hz, Coefficients* out, int n, Ramp& fRamp, double qTarget, double& nfOut,
+                               Coefficients& cOut, double lim, double rate, double& lastHzOut,
+                               double& lastFrequencyOut) noexcept
 {
+    // Locals, not the references, while the samples run: a reference could alias out, and every
+    // sample would store through it.
     const double qv = clampWithoutNan (qTarget, kMinimumQ, kMaximumQ);
+    double nf = nfOut, lastHz = lastHzOut, lastFrequency = lastFrequencyOut;
+    Coefficients c = cOut;
     double current = fRamp.current, target = fRamp.target, step = fRamp.step;
     int countdown = fRamp.countdown;
     const int length = fRamp.length;
@@ -361,6 +366,10 @@ int BiquadFilter::sweepCutoff (const float* hz, Coefficients* out, int n, Ramp& 
     fRamp.target = target;
     fRamp.step = step;
     fRamp.countdown = countdown;
+    nfOut = nf;
+    cOut = c;
+    lastHzOut = lastHz;
+    lastFrequencyOut = lastFrequency;
     return moved ? -k : k;
 }
 

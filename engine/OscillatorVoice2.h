@@ -289,6 +289,21 @@ private:
                                   float subGain, float amp, const float* lfo, int lfoLength, float* left,
                                   float* right, int from, int to) noexcept;
 
+    // What the second pass of renderFilterMoving reads for a chunk of samples from..to (sets[0] is
+    // the coefficients of sample from).
+    struct ChunkInputs
+    {
+        const BiquadFilter::Coefficients* sets;
+        float gain, mainGain, subGain, amp;
+        const float* lfo;
+        int lfoLength;
+        float *left, *right;
+        int from, to;
+    };
+    template <bool kTables, bool kShared, bool kStereo>
+    static void runFilterChunk (Lfo2::Cursor& main, Lfo2::Cursor& sub, BiquadFilter::LaneState& memory,
+                                const ChunkInputs& in, bool lfoToVolume = false) noexcept;
+
     static bool plainRuns (const OscillatorRun& main, const OscillatorRun& sub, bool subSharesMain) noexcept;
 
     // Bits of advanceStep's result: what the lanes of the new step changed.
