@@ -222,8 +222,7 @@ BiquadFilter::Coefficients BiquadFilter::lowOrHighPass (bool low, double q, doub
 // depends on that value and its cutoff alone, and the processor overlaps the samples.
 int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
 {
-    if (n <= 0 || (type != lowPass && type != highPass) || cutoffRamp.length < 1 || qRamp.length < 1
-        || gainRamp.length < 1)
+    if (n <= 0 || ! canSweep (hz != nullptr))
         return 0;
 
     const bool low = type == lowPass;
@@ -236,9 +235,7 @@ int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
     if (hz != nullptr)
     {
         // What takeOverRequests would take in every sample besides the cutoff; with ramps of one
-        // sample or more nothing jumps, and a type handed in stops the sweep before it starts.
-        if (requestedType.load (relaxed) != type)
-            return 0;
+        // sample or more nothing jumps (a type handed in stopped the sweep before it started).
         q.setTarget (qSetting.load (relaxed));
         g.setTarget (gainTarget.load (relaxed));
         lim = limit.load (relaxed);
@@ -292,6 +289,12 @@ int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
 
     finishSweep (fRamp, q, g, nf, qv, gv, c, hz != nullptr, lastHz, lastFrequency);
     return k;
+}
+
+bool BiquadFilter::canSweep (bool withCutoffs) const noexcept
+{
+    return (type == lowPass || type == highPass) && cutoffRamp.length >= 1 && qRamp.length >= 1 && gainRamp.length >= 1
+           && ! (withCutoffs && requestedType.load (relaxed) != type);
 }
 
 void BiquadFilter::finishSweep (const Ramp& f, const Ramp& q, const Ramp& g, double nf, double qv, double gv,

@@ -472,7 +472,7 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             // The cutoff follows the LFO around the cutoff knob's place on the scale.
             const float p = (lfoValue + 1.0f) / 2.0f + knobPosition;
             const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
-            float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
+            float cutoff = static_cast<float> (cutoffFollower.next (static_cast<double> (exponent)));
             if (lfoCutoffAddsLane)
             {
                 const int step = std::clamp (currentStep.load (relaxed), 0, kLaneSteps - 1);
@@ -678,10 +678,13 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run,
     // Both oscillators on a plain table: their samples take the short form of Cursor::next.
     const bool tables = ! subSharesMain && main.kind == Lfo2::Cursor::Kind::table && sub.kind == Lfo2::Cursor::Kind::table;
 
-    const auto cutoffOf = [&how] (float lfoValue) {
+    // The full loop's cutoff, with the voice's follower in a local while the samples run; the
+    // follower is called once per sample, in the order of the samples, as the full loop calls it.
+    FastMath::ExpFollower follower = cutoffFollower;
+    const auto cutoffOf = [&how, &follower] (float lfoValue) {
         const float p = (lfoValue + 1.0f) / 2.0f + how.knobPosition;
         const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
-        float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
+        float cutoff = static_cast<float> (follower.next (static_cast<double> (exponent)));
         cutoff += how.laneCutoff;
         return cutoff;
     };
@@ -698,14 +701,16 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run,
         }
 
         const int n = std::min (kSweepChunk, to - i);
+        // Cutoffs only for a chunk the sweep takes: otherwise one sample goes the full loop's way below.
+        const bool sweeps = filter.canSweep (how.lfoToCutoff);
         std::array<float, kSweepChunk> cutoffs;
-        if (how.lfoToCutoff)
+        if (how.lfoToCutoff && sweeps)
             for (int k = 0; k < n; ++k)
                 cutoffs[static_cast<size_t> (k)] = cutoffOf (i + k < lfoLength ? lfo[i + k] : 0.0f);
         // Storage the sweep fills (without the cost of initialising 64 sets of coefficients first).
         alignas (BiquadFilter::Coefficients) std::byte sweptStorage[sizeof (BiquadFilter::Coefficients) * kSweepChunk];
         auto* const swept = reinterpret_cast<BiquadFilter::Coefficients*> (sweptStorage);
-        const int done = filter.sweep (how.lfoToCutoff ? cutoffs.data() : nullptr, swept, n);
+        const int done = sweeps ? filter.sweep (how.lfoToCutoff ? cutoffs.data() : nullptr, swept, n) : 0;
 
         if (done > 0)
         {
@@ -772,6 +777,7 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run,
     c = coefficients;
     request = requested;
     ramping = moving;
+    cutoffFollower = follower;
     return { main, sub, memory, to };
 }
 

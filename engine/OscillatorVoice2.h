@@ -5,6 +5,7 @@
 #include "engine/BiquadFilter.h"
 #include "engine/CustomWaveHandOver.h"
 #include "engine/EnvelopeGenerator.h"
+#include "engine/FastMath.h"
 #include "engine/Lfo2.h"
 #include "engine/WaveNumbering.h"
 
@@ -344,6 +345,8 @@ private:
     float ampLevel = 1.0f;
     float glideRamp = 0.0f;
     float modulationPitch = 0.0f;
+    // The LFO's cutoff, e^(place on the cutoff scale), followed from sample to sample.
+    FastMath::ExpFollower cutoffFollower;
     int stepCounter = 0;
     StepTiming stepTimingCache;
     // The last pitch (semitones, before clamping) given to each oscillator and the frequency it
