@@ -355,7 +355,7 @@ int BiquadFilter::sweepCutoff (const float* hz, Coefficients* out, int n, Ramp& 
             --countdown;
             current = countdown == 0 ? target : current + step;
             nf = clampWithoutNan (current, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
-            const auto [N, D] = FastMath::tanPiQuotient (nf);
+            const auto [N, D] = FastMath::tanPiQuotientInRange (nf);
             c = lowOrHighPass (kLow, qv, N, D);
             moved = true;
         }

@@ -46,6 +46,19 @@ public:
         int i = scaled >= 0.0 ? static_cast<int> (scaled) : 0;
         if (i > kTangentPoints - 1)
             i = kTangentPoints - 1;
+        return tanPiQuotientAt (x, i);
+    }
+
+    // tanPiQuotient for an x the caller has already held within 0 <= x < 0.5 (a filter's clamped
+    // normalised cutoff): the same value, without the two tests that hold the table index.
+    [[gnu::always_inline]] static Quotient tanPiQuotientInRange (double x) noexcept
+    {
+        return tanPiQuotientAt (x, static_cast<int> (x * kTangentSteps));
+    }
+
+private:
+    [[gnu::always_inline]] static Quotient tanPiQuotientAt (double x, int i) noexcept
+    {
         const double b = x - static_cast<double> (i) / kTangentSteps; // exact: x is within a factor 2 of the grid point
         const double y = kPi * b;
         const double y2 = y * y;
@@ -54,6 +67,7 @@ public:
         return { ta + tb, 1.0 - ta * tb };
     }
 
+public:
     // Integer semitone offsets the ratio table holds, and the steps per semitone of the fine table.
     static constexpr int kLowestSemitone = -256;
     static constexpr int kHighestSemitone = 256;

@@ -73,6 +73,9 @@ TEST (FastMath, tangentStaysWithinTheRoundingOfItsArgumentUpToNyquist)
     {
         const double scale = eps * (1.0 + x / (0.5 - x));
         worstScaled = std::max (worstScaled, relativeError (FastMath::tanPi (x), std::tan (pi * x)) / scale);
+        // The form for an x already in range gives the very same quotient.
+        const auto held = FastMath::tanPiQuotient (x), inRange = FastMath::tanPiQuotientInRange (x);
+        ASSERT_TRUE (held.numerator == inRange.numerator && held.denominator == inRange.denominator) << x;
     }
     EXPECT_LE (worstScaled, 4.0);
 
