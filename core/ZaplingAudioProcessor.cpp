@@ -653,10 +653,13 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
 
     // True while nothing but silence has been written into the block.
     bool silent = true;
+    // The step of the newest playing voice (0 when none plays).
+    int step = 0;
     if (synth != nullptr)
     {
         // A mono/poly switch on another thread stops voices under this lock: the voices' state is
-        // read and rendered under it too (the synthesiser's render takes it again; it re-enters).
+        // read, rendered and published under it too, in one hold per block (the synthesiser's
+        // render takes it again; it re-enters).
         const juce::ScopedLock voicesLock (synth->lock);
         auto* lfo = lfoBuffer.getWritePointer (0);
         const int shape = lfoShape.load();
@@ -675,6 +678,7 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
             synth->renderNextBlock (target, midi, 0, n);
             silent = false;
         }
+        step = publishSoundingVoice();
     }
 
     const int boost = gainBoost.load();
@@ -688,7 +692,6 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
         silent = false;
     }
 
-    const int step = publishSoundingVoice();
     if (laneSwitches[sampleRateLane].load())
         bitCrusher.setDownsample (sampleRateStepValues[(size_t) step].load());
     // The crusher keeps its own hold state; it leaves out what silence does not need.
@@ -727,25 +730,22 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
 // Audio thread: the current step of the highest-numbered voice that plays a note, 0 when none
 // does (or its step has not begun). Visits the voices as the rest of the block road does: no
 // lock, no cast check.
-// Audio thread, at the end of a block: the step and wave of the newest playing voice, for the
-// sample-rate lane and for the window, which must not read the voices itself.
+// Audio thread, after the voices' render, with the synthesiser's lock held: the step and wave of
+// the newest playing voice, for the sample-rate lane and for the window, which must not read the
+// voices itself.
 int ZaplingAudioProcessor::publishSoundingVoice() noexcept
 {
     int step = 0;
     int wave = -1;
 
-    if (synth != nullptr)
+    for (int i = synth->getNumVoices(); --i >= 0;)
     {
-        const juce::ScopedLock voicesLock (synth->lock); // see renderBlock
-        for (int i = synth->getNumVoices(); --i >= 0;)
+        const auto* voice = static_cast<const VantrelOrbel::OscillatorVoice2*> (synth->getVoiceUnlocked (i));
+        if (voice != nullptr && voice->isVoiceActive())
         {
-            const auto* voice = static_cast<const VantrelOrbel::OscillatorVoice2*> (synth->getVoiceUnlocked (i));
-            if (voice != nullptr && voice->isVoiceActive())
-            {
-                step = juce::jmax (0, voice->currentStep.load());
-                wave = voice->waveform[0].load();
-                break;
-            }
+            step = juce::jmax (0, voice->currentStep.load());
+            wave = voice->waveform[0].load();
+            break;
         }
     }
 

@@ -241,6 +241,7 @@ private:
 
     void renderToHost (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
+    /** Audio thread, with the synthesiser's lock held: sets soundingStep and soundingWave, returns the step. */
     int publishSoundingVoice() noexcept;
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);

@@ -167,7 +167,10 @@ TEST_F (ZaplingProcessorEditorTest, ADragWritesAtMostOncePerDelayAndAlwaysTheFin
     double lastSeen = opened;
     int width = 750;
 
-    while (now() < dragMs + settleMs)
+    // A loaded machine may run the save timer late: the second write is waited for a while longer
+    // (its time is still checked below).
+    constexpr int lateWriteMs = 10000;
+    while (now() < dragMs + settleMs || (writes.size() < 2 && now() < dragMs + settleMs + lateWriteMs))
     {
         if (now() < dragMs)
         {
