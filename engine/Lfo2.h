@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace VantrelOrbel
 {
@@ -99,7 +100,7 @@ public:
                 case Kind::longTable:
                 case Kind::custom:
                 {
-                    const float p = wrapPhase (phase, length);
+                    const float p = wrapPhaseQuickly (phase, length);
                     lastIndex = std::min (static_cast<int> (p), highestIndex);
                     phase = p + increment;
                     if (kind == Kind::table)
@@ -114,6 +115,26 @@ public:
                 case Kind::silence: break;
             }
             return 0.0f;
+        }
+
+        // next() for a cursor whose kind the caller knows to be K (table, longTable or custom):
+        // the same sample and the same state, without the tests of the kind. The wrapped phase
+        // lies below `length`, which never exceeds highestIndex + 1 (every begin...Cursor keeps
+        // it so), so its whole part needs no limit.
+        template <Kind K>
+        [[gnu::always_inline]] float nextOf() noexcept
+        {
+            static_assert (K == Kind::table || K == Kind::longTable || K == Kind::custom);
+            const float p = wrapPhaseQuickly (phase, length);
+            lastIndex = static_cast<int> (p);
+            phase = p + increment;
+            if constexpr (K == Kind::table)
+                lastSample = points[lastIndex];
+            else if constexpr (K == Kind::longTable)
+                lastSample = points[lastIndex] * gain;
+            else
+                lastSample = customPoints[lastIndex].load (std::memory_order_relaxed);
+            return lastSample;
         }
     };
 
@@ -164,6 +185,20 @@ public:
         return phase;
     }
 
+    // wrapPhase (phase, length) for a positive, finite length, at the cost of one comparison and
+    // one subtraction in normal play: once the phase has passed the end by less than a length,
+    // the one subtraction wrapPhase makes gives the result, and that result lies in 0 to below
+    // `length` exactly when its bits, read as an unsigned integer, lie below the length's (the
+    // bits of positive floats order as their values; a negative value, -0 and NaN have larger
+    // ones). Anything else goes to wrapPhase itself.
+    [[gnu::always_inline]] static float wrapPhaseQuickly (float phase, float length) noexcept
+    {
+        const float once = phase - (phase >= length ? length : 0.0f); // phase - 0 is phase, -0 and NaN too
+        if (__builtin_expect (bitsOf (once) < bitsOf (length), 1))
+            return once;
+        return wrapPhase (phase, length);
+    }
+
     // Eight 32-step waves, values -0.75 to +0.75 as drawn in the waveform editor, all 0 at first.
     // Written directly by the window and the state reader (message thread), read by
     // getNextCustomSample (audio thread).
@@ -204,6 +239,13 @@ public:
     void clearCustomWaves() noexcept;
 
 private:
+    [[gnu::always_inline]] static std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
     void updateIncrements() noexcept;
     float nextRandomLevel() noexcept;
 

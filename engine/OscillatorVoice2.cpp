@@ -79,6 +79,42 @@ constexpr float kInitialPitchEnvelopeAmount = 0.5f;
 constexpr float kInitialCutoffStepHz = 20000.0f;
 constexpr float kInitialVolumeStep = 1.0f;
 
+// The samples of a steady stretch (OscillatorVoice2::renderSteady) for a main oscillator of kind
+// Main, a sub-oscillator on a table of its own, a stereo output and, with Volume, an LFO on volume
+// whose block covers the stretch: the same arithmetic in the same order as the general loop.
+struct SteadyLoop
+{
+    BiquadFilter::Coefficients c;
+    float gain, mainGain, subGain, amp;
+    const float* volumeLfo;
+    float* left;
+    float* right;
+
+    template <Lfo2::Cursor::Kind Main, bool Volume>
+    [[gnu::always_inline]] void run (Lfo2::Cursor& mainCursor, Lfo2::Cursor& subCursor,
+                                     BiquadFilter::LaneState& state, int from, int to) const noexcept
+    {
+        using Kind = Lfo2::Cursor::Kind;
+        Lfo2::Cursor main = mainCursor, sub = subCursor;
+        BiquadFilter::LaneState memory = state;
+        for (int i = from; i < to; ++i)
+        {
+            float x = 0.0f;
+            x += main.nextOf<Main>() * gain * mainGain;
+            x += sub.nextOf<Kind::table>() * gain * subGain;
+            if constexpr (Volume)
+                x = x * (1.0f + volumeLfo[i]) / 2.0f;
+            x *= amp;
+            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+            left[i] += y;
+            right[i] += y;
+        }
+        mainCursor = main;
+        subCursor = sub;
+        state = memory;
+    }
+};
+
 float attackSeconds (float x) noexcept
 {
     return x < kAttackKnee ? kAttackLowerSecondsPerUnit * x
@@ -553,6 +589,32 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderSteady (SteadyRun run, Biqua
     Lfo2::Cursor main = run.main;
     Lfo2::Cursor sub = run.sub;
     BiquadFilter::LaneState memory = run.memory;
+
+    // The usual case, a sub-oscillator on its own table and a stereo output, on a loop made for
+    // the kinds of the two cursors.
+    using Kind = Lfo2::Cursor::Kind;
+    if (! subSharesMain && sub.kind == Kind::table && right != nullptr && (volumeLfo == nullptr || to <= lfoLength))
+    {
+        const SteadyLoop loop { c, gain, mainGain, subGain, amp, volumeLfo, left, right };
+        const bool volume = volumeLfo != nullptr;
+        switch (main.kind)
+        {
+            case Kind::table:
+                volume ? loop.run<Kind::table, true> (main, sub, memory, from, to)
+                       : loop.run<Kind::table, false> (main, sub, memory, from, to);
+                return { main, sub, memory };
+            case Kind::longTable:
+                volume ? loop.run<Kind::longTable, true> (main, sub, memory, from, to)
+                       : loop.run<Kind::longTable, false> (main, sub, memory, from, to);
+                return { main, sub, memory };
+            case Kind::custom:
+                volume ? loop.run<Kind::custom, true> (main, sub, memory, from, to)
+                       : loop.run<Kind::custom, false> (main, sub, memory, from, to);
+                return { main, sub, memory };
+            case Kind::hold:
+            case Kind::silence: break;
+        }
+    }
 
     for (int i = from; i < to; ++i)
     {
