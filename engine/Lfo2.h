@@ -153,15 +153,25 @@ public:
     // For a caller whose frequency moves every sample and that sets the last one at the end.
     [[gnu::always_inline]] float incrementFor (const Cursor& cursor, float hz) const noexcept
     {
-        const float points = cursor.kind == Cursor::Kind::custom ? static_cast<float> (kCustomSteps)
-                                                                  : static_cast<float> (kTablePoints);
-        return incrementOf (points * hz);
+        return incrementOf (pointsOf (cursor) * hz);
     }
     // points x hz over the rate, rounded to float (see updateIncrements).
     [[gnu::always_inline]] float incrementOf (float pointsTimesHz) const noexcept
     {
-        return static_cast<float> (static_cast<double> (pointsTimesHz) * inverseRate.load (std::memory_order_relaxed));
+        return incrementAt (pointsTimesHz, getInverseRate());
     }
+    // The same with the reciprocal of the rate (getInverseRate) read once by a caller that takes
+    // many increments in a row.
+    [[gnu::always_inline]] static float incrementAt (float pointsTimesHz, double inverseRateValue) noexcept
+    {
+        return static_cast<float> (static_cast<double> (pointsTimesHz) * inverseRateValue);
+    }
+    // The points of one cycle of the cursor's wave: 32 for a custom wave, else 600.
+    [[gnu::always_inline]] static float pointsOf (const Cursor& cursor) noexcept
+    {
+        return cursor.kind == Cursor::Kind::custom ? static_cast<float> (kCustomSteps) : static_cast<float> (kTablePoints);
+    }
+    double getInverseRate() const noexcept { return inverseRate.load (std::memory_order_relaxed); }
 
     // Brings a phase into 0 to below `length`. In normal play the phase passes the end by less than
     // one increment, and one subtraction does; the modulo catches increments of a table length or

@@ -18,11 +18,9 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // Rate at which every component is built; prepare moves them to the host's rate.
 constexpr double kConstructionSampleRate = 44100.0;
 
-// Pitch: note 81 sounds at 440 Hz, and pitches are held to notes 1 to 127.
-constexpr double kReferenceFrequencyHz = 440.0;
-constexpr double kReferenceNote = 81.0;
-constexpr float kLowestPitch = 1.0f;
-constexpr float kHighestPitch = 127.0f;
+// Pitch: note 81 sounds at 440 Hz (FastMath::pitchFrequency), and pitches are held to notes 1 to 127.
+constexpr float kLowestPitch = static_cast<float> (FastMath::kLowestNote);
+constexpr float kHighestPitch = static_cast<float> (FastMath::kHighestNote);
 
 // Amplitude envelope level at or below which the voice is finished (about -120 dB).
 constexpr float kEndThreshold = 0.000001f;
@@ -108,6 +106,66 @@ struct SteadyLoop
             const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
             left[i] += y;
             right[i] += y;
+        }
+        mainCursor = main;
+        subCursor = sub;
+        state = memory;
+    }
+};
+
+// The second pass of OscillatorVoice2::renderPitchModulated over n samples of a chunk: each
+// sample's increments from the first pass, then the oscillators, the amplitude and the filter, as
+// the full loop has them. `run` for a main oscillator of kind Main, a sub-oscillator on a table
+// and a stereo output; `runAnyKind` for the rest.
+struct ModulatedLoop
+{
+    BiquadFilter::Coefficients c;
+    float gain, mainGain, subGain, amp;
+    const float* mainIncrements;
+    const float* subIncrements;
+    float* left;
+    float* right;
+
+    template <Lfo2::Cursor::Kind Main>
+    [[gnu::always_inline]] void run (Lfo2::Cursor& mainCursor, Lfo2::Cursor& subCursor, BiquadFilter::LaneState& state,
+                                     int n) const noexcept
+    {
+        using Kind = Lfo2::Cursor::Kind;
+        Lfo2::Cursor main = mainCursor, sub = subCursor;
+        BiquadFilter::LaneState memory = state;
+        for (int k = 0; k < n; ++k)
+        {
+            main.increment = mainIncrements[k];
+            float x = 0.0f;
+            x += main.nextOf<Main>() * gain * mainGain;
+            sub.increment = subIncrements[k];
+            x += sub.nextOf<Kind::table>() * gain * subGain;
+            x *= amp;
+            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+            left[k] += y;
+            right[k] += y;
+        }
+        mainCursor = main;
+        subCursor = sub;
+        state = memory;
+    }
+
+    void runAnyKind (Lfo2::Cursor& mainCursor, Lfo2::Cursor& subCursor, BiquadFilter::LaneState& state, int n) const noexcept
+    {
+        Lfo2::Cursor main = mainCursor, sub = subCursor;
+        BiquadFilter::LaneState memory = state;
+        for (int k = 0; k < n; ++k)
+        {
+            main.increment = mainIncrements[k];
+            float x = 0.0f;
+            x += main.next() * gain * mainGain;
+            sub.increment = subIncrements[k];
+            x += sub.next() * gain * subGain;
+            x *= amp;
+            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+            left[k] += y;
+            if (right != nullptr)
+                right[k] += y;
         }
         mainCursor = main;
         subCursor = sub;
@@ -649,21 +707,20 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
     Lfo2::Cursor main = run.main;
     Lfo2::Cursor sub = run.sub;
     BiquadFilter::LaneState memory = run.memory;
-    const Lfo2& mainOscillator = oscillators[kMainOscillator];
-    const Lfo2& subOscillator = oscillators[kSubOscillator];
-    const bool bent = pitchBend != 0.0f;
+    const double mainInverseRate = oscillators[kMainOscillator].getInverseRate();
+    const double subInverseRate = oscillators[kSubOscillator].getInverseRate();
+    const float mainPoints = Lfo2::pointsOf (main);
+    const float subPoints = Lfo2::pointsOf (sub);
+    // The full loop adds the LFO's value only when it is not 0, and the bend only when there is
+    // one. A zero added changes nothing here: a base pitch is a sum that starts from the note
+    // number, so it is never -0, and neither is the base plus the LFO's value. Without a bend the
+    // bend's offset is a zero.
+    const float mainBend = pitchBend != 0.0f ? mainPitch.bendOffset : 0.0f;
+    const float subBend = pitchBend != 0.0f ? subPitch.bendOffset : 0.0f;
 
-    const auto pitchOf = [bent] (const PitchInputs& in, float lfoValue) {
-        float p = in.base;
-        if (lfoValue != 0.0f)
-            p += lfoValue;
-        if (bent)
-            p += in.bendOffset;
-        return p;
-    };
+    const auto pitchOf = [] (float base, float lfoValue, float bend) { return (base + lfoValue) + bend; };
     const auto frequencyOf = [] (float pitch) {
-        const double clamped = static_cast<double> (std::clamp (pitch, kLowestPitch, kHighestPitch));
-        return kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
+        return FastMath::pitchFrequency (std::clamp (pitch, kLowestPitch, kHighestPitch));
     };
 
     // In chunks of two passes: first both increments of every sample of the chunk, which do not
@@ -673,32 +730,31 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
     float lfoValue = 0.0f, mainP = 0.0f, subP = 0.0f;
     double mainF = 0.0, subF = 0.0;
     std::array<float, kSweepChunk> mainIncrements, subIncrements;
+    using Kind = Lfo2::Cursor::Kind;
+    const bool stereoTable = sub.kind == Kind::table && right != nullptr;
     for (int i = from; i < to;)
     {
         const int n = std::min (kSweepChunk, to - i);
         for (int k = 0; k < n; ++k)
         {
             lfoValue = i + k < lfoLength ? lfo[i + k] : 0.0f;
-            mainP = pitchOf (mainPitch, lfoValue);
+            mainP = pitchOf (mainPitch.base, lfoValue, mainBend);
             mainF = frequencyOf (mainP);
-            mainIncrements[static_cast<size_t> (k)] = mainOscillator.incrementFor (main, static_cast<float> (mainF));
-            subP = pitchOf (subPitch, lfoValue);
+            mainIncrements[static_cast<size_t> (k)] = Lfo2::incrementAt (mainPoints * static_cast<float> (mainF), mainInverseRate);
+            subP = pitchOf (subPitch.base, lfoValue, subBend);
             subF = frequencyOf (subP);
-            subIncrements[static_cast<size_t> (k)] = subOscillator.incrementFor (sub, static_cast<float> (subF));
+            subIncrements[static_cast<size_t> (k)] = Lfo2::incrementAt (subPoints * static_cast<float> (subF), subInverseRate);
         }
-        for (int k = 0; k < n; ++k, ++i)
-        {
-            main.increment = mainIncrements[static_cast<size_t> (k)];
-            float x = 0.0f;
-            x += main.next() * gain * mainGain;
-            sub.increment = subIncrements[static_cast<size_t> (k)];
-            x += sub.next() * gain * subGain;
-            x *= amp;
-            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
-            left[i] += y;
-            if (right != nullptr)
-                right[i] += y;
-        }
+
+        const ModulatedLoop loop { c, gain, mainGain, subGain, amp, mainIncrements.data(), subIncrements.data(), left + i,
+                                   right != nullptr ? right + i : nullptr };
+        if (stereoTable && main.kind == Kind::table)
+            loop.run<Kind::table> (main, sub, memory, n);
+        else if (stereoTable && main.kind == Kind::custom)
+            loop.run<Kind::custom> (main, sub, memory, n);
+        else
+            loop.runAnyKind (main, sub, memory, n);
+        i += n;
     }
 
     // The state the full loop leaves: the last pitches and frequencies of both oscillators.
@@ -999,10 +1055,10 @@ void OscillatorVoice2::applyPitch (int oscillator, PitchInputs in, float modulat
 }
 
 // Audio thread: f = 440 x 2^((pitch - 81) / 12) with the pitch held to notes 1 to 127. The
-// long-table players take oscillator 0's frequency when they next play. The power of two comes
-// from FastMath::semitoneRatio, which gives every float pitch in that range the very float
-// frequency that std::exp2 gives (tests/engine/FastMathTest.cpp checks each one) at a fraction of
-// its cost: under an LFO on pitch it runs once per sample and oscillator.
+// long-table players take oscillator 0's frequency when they next play. The frequency comes from
+// FastMath::pitchFrequency, which gives every float pitch in that range the very float frequency
+// that std::exp2 gives (tests/engine/FastMathTest.cpp checks each one) at a fraction of its cost:
+// under an LFO on pitch it runs once per sample and oscillator.
 void OscillatorVoice2::setPitchFrequency (int oscillator, float pitch)
 {
     const auto k = static_cast<size_t> (oscillator);
@@ -1011,8 +1067,7 @@ void OscillatorVoice2::setPitchFrequency (int oscillator, float pitch)
         frequency = lastPitchFrequency[k];
         return;
     }
-    const double clamped = static_cast<double> (std::clamp (pitch, kLowestPitch, kHighestPitch));
-    frequency = kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
+    frequency = FastMath::pitchFrequency (std::clamp (pitch, kLowestPitch, kHighestPitch));
     lastPitch[k] = pitch;
     lastPitchFrequency[k] = frequency;
     oscillators[k].setFrequency (static_cast<float> (frequency));

@@ -537,22 +537,26 @@ TEST (OscillatorVoice2, stretchesUnderAnLfoOnPitchRenderTheBitsOfTheSampleBySamp
     // A voice whose step clock ticks every sample (no lane on, so the steps change nothing) takes
     // the full sample-by-sample road; one with long steps renders the same samples as stretches.
     // Both must give the same bits and end with the same pitch state: table and custom waves, a
-    // tuned sub-oscillator, a bend, resonance, an LFO that moves the pitch every sample.
+    // tuned sub-oscillator, a bend, resonance, an LFO that moves the pitch every sample (through
+    // zeros of either sign), pitches held at either end of the note range.
     struct Case
     {
         const char* what;
         int wave;
         float subVolume, subTune, bend;
+        int note = 57;
     };
     const Case cases[] = {
         { "custom wave alone", kCustom1, 0.0f, 0.5f, 0.0f },
         { "saw with a sub an octave down", 4, 0.8f, 0.25f, 0.0f },
         { "square with sub and a bend up", 1, 0.6f, 0.25f, 1.0f },
         { "triangle bent down, sub two octaves down", 0, 0.7f, 0.0f, -0.6f },
+        { "saw held at the highest note", 4, 0.5f, 1.0f, 1.0f, 126 },
+        { "custom wave held at the lowest note", kCustom1, 0.5f, 0.0f, -1.0f, 2 },
     };
     std::vector<float> lfo (kBlock);
     for (int i = 0; i < kBlock; ++i)
-        lfo[(size_t) i] = 2.5f * std::sin (0.0123f * (float) i) + (i % 97 == 0 ? 0.0f : 0.001f);
+        lfo[(size_t) i] = i % 89 == 0 ? -0.0f : 2.5f * std::sin (0.0123f * (float) i) + (i % 97 == 0 ? 0.0f : 0.001f);
 
     for (const auto& c : cases)
     {
@@ -568,7 +572,7 @@ TEST (OscillatorVoice2, stretchesUnderAnLfoOnPitchRenderTheBitsOfTheSampleBySamp
             rig.voice->setLfoAmount (1.0f);
             rig.voice->stepLength = stepLength;
             rig.voice->setModulationInput (lfo.data(), kBlock);
-            rig.noteOn (57);
+            rig.noteOn (c.note);
             if (c.bend != 0.0f)
                 rig.voice->pitchWheelMoved ((int) std::lround ((c.bend + 1.0f) / 2.0f * 16383.0f));
             const auto out = rig.render (6 * kBlock + 77, 200);
