@@ -195,17 +195,15 @@ public:
         return phase;
     }
 
-    // wrapPhase (phase, length) for a positive, finite length, at the cost of one comparison and
-    // one subtraction in normal play: once the phase has passed the end by less than a length,
-    // the one subtraction wrapPhase makes gives the result, and that result lies in 0 to below
-    // `length` exactly when its bits, read as an unsigned integer, lie below the length's (the
-    // bits of positive floats order as their values; a negative value, -0 and NaN have larger
-    // ones). Anything else goes to wrapPhase itself.
+    // wrapPhase (phase, length) for a positive, finite length, at the cost of one comparison
+    // while the phase lies inside the table: then wrapPhase returns it as it is, and it lies in 0
+    // to below `length` exactly when its bits, read as an unsigned integer, lie below the
+    // length's (the bits of positive floats order as their values; a negative value, -0 and NaN
+    // have larger ones). Anything else, a phase past the end among them, goes to wrapPhase.
     [[gnu::always_inline]] static float wrapPhaseQuickly (float phase, float length) noexcept
     {
-        const float once = phase - (phase >= length ? length : 0.0f); // phase - 0 is phase, -0 and NaN too
-        if (__builtin_expect (bitsOf (once) < bitsOf (length), 1))
-            return once;
+        if (__builtin_expect (bitsOf (phase) < bitsOf (length), 1))
+            return phase;
         return wrapPhase (phase, length);
     }
 
