@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace VantrelOrbel
 {
@@ -78,8 +79,8 @@ constexpr float kInitialCutoffStepHz = 20000.0f;
 constexpr float kInitialVolumeStep = 1.0f;
 
 // The samples of a steady stretch (OscillatorVoice2::renderSteady) for a main oscillator of kind
-// Main, a sub-oscillator on a table of its own, a stereo output and, with Volume, an LFO on volume
-// whose block covers the stretch: the same arithmetic in the same order as the general loop.
+// Main, a sub-oscillator on a table of its own, one channel or two and, with Volume, an LFO on
+// volume whose block covers the stretch: the same arithmetic in the same order as the general loop.
 struct SteadyLoop
 {
     BiquadFilter::Coefficients c;
@@ -88,7 +89,7 @@ struct SteadyLoop
     float* left;
     float* right;
 
-    template <Lfo2::Cursor::Kind Main, bool Volume>
+    template <Lfo2::Cursor::Kind Main, bool Volume, bool Stereo>
     [[gnu::always_inline]] void run (Lfo2::Cursor& mainCursor, Lfo2::Cursor& subCursor,
                                      BiquadFilter::LaneState& state, int from, int to) const noexcept
     {
@@ -105,7 +106,8 @@ struct SteadyLoop
             x *= amp;
             const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
             left[i] += y;
-            right[i] += y;
+            if constexpr (Stereo)
+                right[i] += y;
         }
         mainCursor = main;
         subCursor = sub;
@@ -116,7 +118,7 @@ struct SteadyLoop
 // The second pass of OscillatorVoice2::renderPitchModulated over n samples of a chunk: each
 // sample's increments from the first pass, then the oscillators, the amplitude and the filter, as
 // the full loop has them. `run` for a main oscillator of kind Main, a sub-oscillator on a table
-// and a stereo output; `runAnyKind` for the rest.
+// and one channel or two; `runAnyKind` for the rest.
 struct ModulatedLoop
 {
     BiquadFilter::Coefficients c;
@@ -126,7 +128,7 @@ struct ModulatedLoop
     float* left;
     float* right;
 
-    template <Lfo2::Cursor::Kind Main>
+    template <Lfo2::Cursor::Kind Main, bool Stereo>
     [[gnu::always_inline]] void run (Lfo2::Cursor& mainCursor, Lfo2::Cursor& subCursor, BiquadFilter::LaneState& state,
                                      int n) const noexcept
     {
@@ -143,7 +145,8 @@ struct ModulatedLoop
             x *= amp;
             const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
             left[k] += y;
-            right[k] += y;
+            if constexpr (Stereo)
+                right[k] += y;
         }
         mainCursor = main;
         subCursor = sub;
@@ -648,27 +651,26 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderSteady (SteadyRun run, Biqua
     Lfo2::Cursor sub = run.sub;
     BiquadFilter::LaneState memory = run.memory;
 
-    // The usual case, a sub-oscillator on its own table and a stereo output, on a loop made for
-    // the kinds of the two cursors.
+    // The usual case, a sub-oscillator on its own table, on a loop made for the kinds of the two
+    // cursors.
     using Kind = Lfo2::Cursor::Kind;
-    if (! subSharesMain && sub.kind == Kind::table && right != nullptr && (volumeLfo == nullptr || to <= lfoLength))
+    if (! subSharesMain && sub.kind == Kind::table && (volumeLfo == nullptr || to <= lfoLength))
     {
         const SteadyLoop loop { c, gain, mainGain, subGain, amp, volumeLfo, left, right };
-        const bool volume = volumeLfo != nullptr;
+        const auto runFor = [&] (auto mainKind) {
+            constexpr Kind k = decltype (mainKind)::value;
+            if (volumeLfo != nullptr)
+                right != nullptr ? loop.run<k, true, true> (main, sub, memory, from, to)
+                                 : loop.run<k, true, false> (main, sub, memory, from, to);
+            else
+                right != nullptr ? loop.run<k, false, true> (main, sub, memory, from, to)
+                                 : loop.run<k, false, false> (main, sub, memory, from, to);
+        };
         switch (main.kind)
         {
-            case Kind::table:
-                volume ? loop.run<Kind::table, true> (main, sub, memory, from, to)
-                       : loop.run<Kind::table, false> (main, sub, memory, from, to);
-                return { main, sub, memory };
-            case Kind::longTable:
-                volume ? loop.run<Kind::longTable, true> (main, sub, memory, from, to)
-                       : loop.run<Kind::longTable, false> (main, sub, memory, from, to);
-                return { main, sub, memory };
-            case Kind::custom:
-                volume ? loop.run<Kind::custom, true> (main, sub, memory, from, to)
-                       : loop.run<Kind::custom, false> (main, sub, memory, from, to);
-                return { main, sub, memory };
+            case Kind::table: runFor (std::integral_constant<Kind, Kind::table>()); return { main, sub, memory };
+            case Kind::longTable: runFor (std::integral_constant<Kind, Kind::longTable>()); return { main, sub, memory };
+            case Kind::custom: runFor (std::integral_constant<Kind, Kind::custom>()); return { main, sub, memory };
             case Kind::hold:
             case Kind::silence: break;
         }
@@ -731,7 +733,7 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
     double mainF = 0.0, subF = 0.0;
     std::array<float, kSweepChunk> mainIncrements, subIncrements;
     using Kind = Lfo2::Cursor::Kind;
-    const bool stereoTable = sub.kind == Kind::table && right != nullptr;
+    const bool subOnTable = sub.kind == Kind::table;
     for (int i = from; i < to;)
     {
         const int n = std::min (kSweepChunk, to - i);
@@ -748,10 +750,12 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
 
         const ModulatedLoop loop { c, gain, mainGain, subGain, amp, mainIncrements.data(), subIncrements.data(), left + i,
                                    right != nullptr ? right + i : nullptr };
-        if (stereoTable && main.kind == Kind::table)
-            loop.run<Kind::table> (main, sub, memory, n);
-        else if (stereoTable && main.kind == Kind::custom)
-            loop.run<Kind::custom> (main, sub, memory, n);
+        if (subOnTable && main.kind == Kind::table)
+            right != nullptr ? loop.run<Kind::table, true> (main, sub, memory, n)
+                             : loop.run<Kind::table, false> (main, sub, memory, n);
+        else if (subOnTable && main.kind == Kind::custom)
+            right != nullptr ? loop.run<Kind::custom, true> (main, sub, memory, n)
+                             : loop.run<Kind::custom, false> (main, sub, memory, n);
         else
             loop.runAnyKind (main, sub, memory, n);
         i += n;
