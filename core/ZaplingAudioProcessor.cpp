@@ -688,8 +688,9 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
         silent = false;
     }
 
+    const int step = publishSoundingVoice();
     if (laneSwitches[sampleRateLane].load())
-        bitCrusher.setDownsample (sampleRateStepValues[(size_t) juce::jmin (soundingVoiceStep(), kNumSteps - 1)].load());
+        bitCrusher.setDownsample (sampleRateStepValues[(size_t) step].load());
     // The crusher keeps its own hold state; it leaves out what silence does not need.
     bitCrusher.process (target, n);
 
@@ -726,19 +727,32 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
 // Audio thread: the current step of the highest-numbered voice that plays a note, 0 when none
 // does (or its step has not begun). Visits the voices as the rest of the block road does: no
 // lock, no cast check.
-int ZaplingAudioProcessor::soundingVoiceStep() const noexcept
+// Audio thread, at the end of a block: the step and wave of the newest playing voice, for the
+// sample-rate lane and for the window, which must not read the voices itself.
+int ZaplingAudioProcessor::publishSoundingVoice() noexcept
 {
-    if (synth == nullptr)
-        return 0;
+    int step = 0;
+    int wave = -1;
 
-    const juce::ScopedLock voicesLock (synth->lock); // see renderBlock
-    for (int i = synth->getNumVoices(); --i >= 0;)
+    if (synth != nullptr)
     {
-        const auto* voice = static_cast<const VantrelOrbel::OscillatorVoice2*> (synth->getVoiceUnlocked (i));
-        if (voice != nullptr && voice->isVoiceActive())
-            return juce::jmax (0, voice->currentStep.load());
+        const juce::ScopedLock voicesLock (synth->lock); // see renderBlock
+        for (int i = synth->getNumVoices(); --i >= 0;)
+        {
+            const auto* voice = static_cast<const VantrelOrbel::OscillatorVoice2*> (synth->getVoiceUnlocked (i));
+            if (voice != nullptr && voice->isVoiceActive())
+            {
+                step = juce::jmax (0, voice->currentStep.load());
+                wave = voice->waveform[0].load();
+                break;
+            }
+        }
     }
-    return 0;
+
+    step = juce::jmin (step, kNumSteps - 1);
+    soundingStep.store (step, std::memory_order_relaxed);
+    soundingWave.store (wave, std::memory_order_relaxed);
+    return step;
 }
 
 //==============================================================================

@@ -165,6 +165,13 @@ public:
     bool startPending = true;
     bool stopNotesDone = false;
 
+    /** The step of the newest playing voice (0 when none plays), published by the audio thread
+        at the end of every block for the window's step lamps, which must not read the voices. */
+    std::atomic<int> soundingStep { 0 };
+    /** The engine wave of the newest playing voice's first oscillator, -1 when none plays; published
+        with soundingStep, for the waveform monitor. */
+    std::atomic<int> soundingWave { -1 };
+
     // ---- settings fields shared with the editor and the state document --------------------------
     // Fields read on the audio thread are atomics written whole by the message thread.
     bool helpTourDone = false;
@@ -234,7 +241,7 @@ private:
 
     void renderToHost (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
-    int soundingVoiceStep() const noexcept;
+    int publishSoundingVoice() noexcept;
     void ensureWorkBuffers (int numSamples);
     void readTransport (double& tempo, int& numerator, int& denominator, bool& playing);
     bool isParameterOn (int index) const noexcept;

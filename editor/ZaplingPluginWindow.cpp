@@ -876,23 +876,8 @@ void ZaplingPluginWindow::synchroniseControls()
 
     // 6. The lamp of the step that sounds (the newest playing voice), step 0 when none does. Each
     // lamp is set to its final state at once, so an unchanged step repaints nothing.
-    const VantrelOrbel::OscillatorVoice2* soundingVoice = nullptr;
-
-    if (p.synth != nullptr)
-    {
-        for (int i = p.synth->getNumVoices(); --i >= 0;)
-        {
-            auto* voice = dynamic_cast<const VantrelOrbel::OscillatorVoice2*> (p.synth->getVoiceUnlocked (i));
-
-            if (voice != nullptr && voice->getCurrentlyPlayingNote() >= 0)
-            {
-                soundingVoice = voice;
-                break;
-            }
-        }
-    }
-
-    const int litStep = soundingVoice != nullptr ? juce::jmax (0, soundingVoice->currentStep.load()) : 0;
+    // The processor publishes the step each block: the voices are the audio thread's.
+    const int litStep = p.soundingStep.load (std::memory_order_relaxed);
 
     for (int i = 0; i < StepperGUI::kSteps; ++i)
         stepperPanel.stepLamps[(size_t) i].setToggleState (i == litStep, juce::dontSendNotification);
@@ -910,14 +895,10 @@ void ZaplingPluginWindow::synchroniseControls()
 
     // 10. The monitor draws the wave that sounds, else the one selected.
     int wave = p.currentWaveNumber.load();
+    const auto engineWave = p.soundingWave.load (std::memory_order_relaxed);
 
-    if (soundingVoice != nullptr)
-    {
-        const auto engineWave = soundingVoice->waveform[0].load();
-
-        if (engineWave >= 0 && engineWave < VantrelOrbel::WaveNumbering::kWaveCount)
-            wave = VantrelOrbel::WaveNumbering::engineToDisplay (engineWave);
-    }
+    if (engineWave >= 0 && engineWave < VantrelOrbel::WaveNumbering::kWaveCount)
+        wave = VantrelOrbel::WaveNumbering::engineToDisplay (engineWave);
 
     if (wave != waveformMonitor.waveNumber)
     {

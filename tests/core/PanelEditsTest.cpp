@@ -1,7 +1,7 @@
 #include "tests/core/StateTestFixture.h"
+#include "tests/core/RenderTestSupport.h"
 
 #include <atomic>
-#include <complex>
 #include <functional>
 #include <random>
 #include <thread>
@@ -49,33 +49,14 @@ struct Player
 
     void set (int index, float value) { p.parameters[(size_t) index]->setValueNotifyingHost (value); }
 
-    /** Renders `samples` samples (whole blocks), with a note-on of `note` at the start when given. */
-    std::vector<float> render (int samples, int note = -1)
-    {
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, kBlock);
-        for (int done = 0; done < samples; done += kBlock)
-        {
-            juce::MidiBuffer midi;
-            if (done == 0 && note >= 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
-            buffer.clear();
-            p.processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
-        }
-        return out;
-    }
+    std::vector<float> render (int samples, int note = -1) { return zapling::test::renderLeft (p, samples, kBlock, note); }
 
     ZaplingAudioProcessor p;
 };
 
-/** Magnitude of the component at `hz` over out[from, from + length). */
 double magnitudeAt (const std::vector<float>& out, int from, int length, double hz)
 {
-    std::complex<double> sum;
-    for (int n = 0; n < length; ++n)
-        sum += (double) out[(size_t) (from + n)] * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * n / kRate);
-    return std::abs (sum) / length;
+    return zapling::test::magnitudeAt (out, from, length, hz, kRate);
 }
 
 /** Frequency from the rising zero crossings in out[from, to). */

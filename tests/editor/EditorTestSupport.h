@@ -124,4 +124,51 @@ struct EditorFixture : ::testing::Test
 
     UserFolderSandbox sandbox;
 };
+
+/** Editors that find the skin's pictures ready: the suite holds one store with every picture made,
+    so no window waits for the skin. */
+struct SkinReadyEditorFixture : EditorFixture
+{
+    static void SetUpTestSuite()
+    {
+        store() = SharedData::acquire();
+        store()->loadSkinImages();
+    }
+
+    static void TearDownTestSuite() { store().reset(); }
+
+    static std::shared_ptr<SharedData>& store()
+    {
+        static std::shared_ptr<SharedData> held;
+        return held;
+    }
+};
+
+/** One window open on a fresh processor for each test; prepareProcessor runs before it opens. */
+struct OpenWindowFixture : SkinReadyEditorFixture
+{
+    void SetUp() override
+    {
+        processor = makeProcessor();
+        prepareProcessor();
+        editor = openEditor (*processor);
+        ASSERT_NE (editor, nullptr);
+        window = editor->window.get();
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            closeEditor (*processor, editor);
+    }
+
+    virtual void prepareProcessor() {}
+
+    /** One run of the window's synchronisation timer. */
+    void tick() { window->timerCallback (ZaplingPluginWindow::syncTimerId); }
+
+    std::unique_ptr<ZaplingAudioProcessor> processor;
+    std::unique_ptr<ZaplingProcessorEditor> editor;
+    ZaplingPluginWindow* window = nullptr;
+};
 } // namespace zapling::test

@@ -8,48 +8,18 @@
 
 namespace
 {
-using zapling::test::EditorFixture;
+using zapling::test::OpenWindowFixture;
 using zapling::test::pumpUntil;
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
 using Rect = juce::Rectangle<int>;
 
 /** Windows that find the skin's pictures ready. */
-struct MainPanelTest : EditorFixture
+struct MainPanelTest : OpenWindowFixture
 {
-    static void SetUpTestSuite()
-    {
-        store = SharedData::acquire();
-        store->loadSkinImages();
-    }
-
-    static void TearDownTestSuite() { store.reset(); }
-
-    void SetUp() override
-    {
-        processor = makeProcessor();
-        editor = openEditor (*processor);
-        ASSERT_NE (editor, nullptr);
-        window = editor->window.get();
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            closeEditor (*processor, editor);
-    }
-
     juce::AudioProcessorParameter& parameter (int index) { return *processor->parameters[(size_t) index]; }
-    void tick() { window->timerCallback (ZaplingPluginWindow::syncTimerId); }
     /** Widgets report menu choices as action messages, delivered by the message loop. */
     static void deliverMessages() { zapling::test::pumpFor (30); }
-
-    static std::shared_ptr<SharedData> store;
-    std::unique_ptr<ZaplingAudioProcessor> processor;
-    std::unique_ptr<ZaplingProcessorEditor> editor;
-    ZaplingPluginWindow* window = nullptr;
 };
-
-std::shared_ptr<SharedData> MainPanelTest::store;
 
 /** What the host hears: gestures and values of every parameter, in order. */
 struct HostRecorder : juce::AudioProcessorListener
@@ -322,7 +292,7 @@ TEST_F (MainPanelTest, TheListBoxesHoldTheirItemsOnceAfterEveryRebuild)
 
         EXPECT_EQ (w.lfoWaveBox.texts, juce::StringArray ({ "Sine", "Triangle", "Ramp Up", "Ramp Down", "Square", "Sample & Hold" }));
         EXPECT_FLOAT_EQ (w.lfoWaveBox.values[3], 0.99f);
-        EXPECT_TRUE (w.lfoWaveBox.images[2] == store->getSkinImage (SharedData::lfo6Slot));
+        EXPECT_TRUE (w.lfoWaveBox.images[2] == store()->getSkinImage (SharedData::lfo6Slot));
         EXPECT_TRUE (w.lfoWaveBox.lockable);
 
         EXPECT_EQ (w.lfoDestBox.texts, juce::StringArray ({ "PITCH", "VOLUME", "CUTOFF", "DOWNSAMPLE" }));

@@ -80,16 +80,8 @@ juce::StringArray attributeNames (const juce::File& file)
 }
 
 /** Windows that find the skin's pictures ready, each in a user folder of its own. */
-struct TopBarTest : EditorFixture
+struct TopBarTest : SkinReadyEditorFixture
 {
-    static void SetUpTestSuite()
-    {
-        store = SharedData::acquire();
-        store->loadSkinImages();
-    }
-
-    static void TearDownTestSuite() { store.reset(); }
-
     void open()
     {
         processor = makeProcessor();
@@ -120,14 +112,11 @@ struct TopBarTest : EditorFixture
     float value (int index) const { return processor->parameters[(size_t) index]->getValue(); }
     void setValue (int index, float v) { processor->parameters[(size_t) index]->setValueNotifyingHost (v); }
 
-    static std::shared_ptr<SharedData> store;
     std::unique_ptr<ZaplingAudioProcessor> processor;
     std::unique_ptr<ZaplingProcessorEditor> editor;
     ZaplingPluginWindow* window = nullptr;
     juce::StringArray failures;
 };
-
-std::shared_ptr<SharedData> TopBarTest::store;
 
 struct LaunchRecorder
 {

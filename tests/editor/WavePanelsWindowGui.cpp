@@ -6,8 +6,8 @@
 
 #include "core/OrbelParameter.h"
 #include "tests/DisplayTestSupport.h"
+#include "tests/core/RenderTestSupport.h"
 
-#include <complex>
 #include <vector>
 
 namespace
@@ -58,22 +58,7 @@ struct WavePanelsWindowGui : EditorFixture
     void set (int index, float value) { processor->parameters[(size_t) index]->setValueNotifyingHost (value); }
     void tick() { window->timerCallback (ZaplingPluginWindow::syncTimerId); }
 
-    /** Renders `samples` samples (whole blocks), with a note-on of `note` at the start when given. */
-    std::vector<float> render (int samples, int note = -1)
-    {
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, kBlock);
-        for (int done = 0; done < samples; done += kBlock)
-        {
-            juce::MidiBuffer midi;
-            if (done == 0 && note >= 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
-            buffer.clear();
-            processor->processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
-        }
-        return out;
-    }
+    std::vector<float> render (int samples, int note = -1) { return zapling::test::renderLeft (*processor, samples, kBlock, note); }
 
     /** A mouse event as the X11 layer hands it to the editor's window: the framework finds the
         component under the pointer itself. `at` is in the coordinates of `component`. */
@@ -99,13 +84,9 @@ struct WavePanelsWindowGui : EditorFixture
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
-/** Magnitude of the component at `hz` over out[from, from + length). */
 double magnitudeAt (const std::vector<float>& out, int from, int length, double hz)
 {
-    std::complex<double> sum;
-    for (int n = 0; n < length; ++n)
-        sum += (double) out[(size_t) (from + n)] * std::polar (1.0, -juce::MathConstants<double>::twoPi * hz * n / kRate);
-    return std::abs (sum) / length;
+    return zapling::test::magnitudeAt (out, from, length, hz, kRate);
 }
 
 /** Share of the pixels of `part` (a snapshot of a child at `scale`) that the window's picture

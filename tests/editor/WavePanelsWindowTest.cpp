@@ -12,7 +12,7 @@
 
 namespace
 {
-using zapling::test::EditorFixture;
+using zapling::test::OpenWindowFixture;
 using zapling::test::pumpUntil;
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
 using Lane = ZaplingAudioProcessor::Lane;
@@ -40,36 +40,17 @@ juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> po
 const juce::ModifierKeys kLeft { juce::ModifierKeys::leftButtonModifier };
 
 /** A window that finds the skin's pictures ready, on a processor prepared for blocks. */
-struct WavePanelsWindowTest : EditorFixture
+struct WavePanelsWindowTest : OpenWindowFixture
 {
-    static void SetUpTestSuite()
+    void prepareProcessor() override
     {
-        store = SharedData::acquire();
-        store->loadSkinImages();
-    }
-
-    static void TearDownTestSuite() { store.reset(); }
-
-    void SetUp() override
-    {
-        processor = makeProcessor();
         processor->prepareToPlay (kRate, kBlock);
         // Without a host transport the first block counts as a stop, which stops every note
         // once: let it pass before any note.
         render (1);
-        editor = openEditor (*processor);
-        ASSERT_NE (editor, nullptr);
-        window = editor->window.get();
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            closeEditor (*processor, editor);
     }
 
     void set (int index, float value) { processor->parameters[(size_t) index]->setValueNotifyingHost (value); }
-    void tick() { window->timerCallback (ZaplingPluginWindow::syncTimerId); }
 
     /** Renders whole blocks, with a note-on at the start of the first when given. */
     void render (int blocks, int note = -1)
@@ -138,14 +119,7 @@ struct WavePanelsWindowTest : EditorFixture
         return ! window->stepperPanel.isVisible() && ! window->backgroundCover.isVisible()
                && ! window->stepperToggle.getToggleState();
     }
-
-    static std::shared_ptr<SharedData> store;
-    std::unique_ptr<ZaplingAudioProcessor> processor;
-    std::unique_ptr<ZaplingProcessorEditor> editor;
-    ZaplingPluginWindow* window = nullptr;
 };
-
-std::shared_ptr<SharedData> WavePanelsWindowTest::store;
 
 //==============================================================================
 TEST_F (WavePanelsWindowTest, ThePanelsSitAtTheirPlacesHiddenUntilOpened)

@@ -6,6 +6,7 @@ namespace
 {
 using zapling::test::decodeEmbedded;
 using zapling::test::EditorFixture;
+using zapling::test::SkinReadyEditorFixture;
 using zapling::test::pumpUntil;
 using zapling::test::skinMatchOf;
 using zapling::test::Watchdog;
@@ -24,20 +25,7 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
 }
 
 /** Windows that find the skin's pictures ready. */
-struct ZaplingPluginWindowTest : EditorFixture
-{
-    static void SetUpTestSuite()
-    {
-        store = SharedData::acquire();
-        store->loadSkinImages();
-    }
-
-    static void TearDownTestSuite() { store.reset(); }
-
-    static std::shared_ptr<SharedData> store;
-};
-
-std::shared_ptr<SharedData> ZaplingPluginWindowTest::store;
+using ZaplingPluginWindowTest = SkinReadyEditorFixture;
 
 /** Windows that are the first of their process: the store has no pictures yet. */
 using ZaplingPluginWindowFirstOpenTest = EditorFixture;
@@ -84,7 +72,7 @@ TEST_F (ZaplingPluginWindowTest, AFreshWindowIsLaidOutWithItsOverlayHiddenAndIts
     EXPECT_EQ (window.getChildComponent (0), &window.background);
     EXPECT_TRUE (window.background.isVisible());
     EXPECT_EQ (window.background.getBounds(), window.getLocalBounds());
-    EXPECT_TRUE (window.background.getImage() == store->getSkinImage (SharedData::backgroundSlot));
+    EXPECT_TRUE (window.background.getImage() == store()->getSkinImage (SharedData::backgroundSlot));
     bool clicks = true, childClicks = true;
     window.background.getInterceptsMouseClicks (clicks, childClicks);
     EXPECT_FALSE (clicks);

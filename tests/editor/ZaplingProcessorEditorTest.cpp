@@ -5,24 +5,11 @@
 
 namespace
 {
-using zapling::test::EditorFixture;
+using zapling::test::SkinReadyEditorFixture;
 using zapling::test::pumpFor;
 
-struct ZaplingProcessorEditorTest : EditorFixture
-{
-    // Every editor here finds the pictures ready, so none of them waits for the skin.
-    static void SetUpTestSuite()
-    {
-        store = SharedData::acquire();
-        store->loadSkinImages();
-    }
-
-    static void TearDownTestSuite() { store.reset(); }
-
-    static std::shared_ptr<SharedData> store;
-};
-
-std::shared_ptr<SharedData> ZaplingProcessorEditorTest::store;
+/** Every editor here finds the pictures ready, so none of them waits for the skin. */
+using ZaplingProcessorEditorTest = SkinReadyEditorFixture;
 
 double windowScaleOf (ZaplingProcessorEditor& editor)
 {
