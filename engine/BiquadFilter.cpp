@@ -222,8 +222,7 @@ BiquadFilter::Coefficients BiquadFilter::lowOrHighPass (bool low, double q, doub
 // depends on that value and its cutoff alone, and the processor overlaps the samples.
 int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
 {
-    if (n <= 0 || (type != lowPass && type != highPass) || cutoffRamp.length < 1 || qRamp.length < 1
-        || gainRamp.length < 1)
+    if (n <= 0 || ! canSweep (hz != nullptr))
         return 0;
 
     const bool low = type == lowPass;
@@ -236,13 +235,30 @@ int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
     if (hz != nullptr)
     {
         // What takeOverRequests would take in every sample besides the cutoff; with ramps of one
-        // sample or more nothing jumps, and a type handed in stops the sweep before it starts.
-        if (requestedType.load (relaxed) != type)
-            return 0;
+        // sample or more nothing jumps (a type handed in stopped the sweep before it started).
         q.setTarget (qSetting.load (relaxed));
         g.setTarget (gainTarget.load (relaxed));
         lim = limit.load (relaxed);
         rate = sampleRate.load (relaxed);
+    }
+
+    // Q and gain at rest stay at rest through the sweep (nothing hands them a new target there):
+    // only the cutoff's ramp moves, in the short loop.
+    if (! q.isRunning() && ! g.isRunning())
+    {
+        const int done = hz != nullptr
+                             ? (low ? sweepCutoff<true, true> (hz, out, n, fRamp, q.target, nf, c, lim, rate, lastHz, lastFrequency)
+                                    : sweepCutoff<false, true> (hz, out, n, fRamp, q.target, nf, c, lim, rate, lastHz, lastFrequency))
+                             : (low ? sweepCutoff<true, false> (hz, out, n, fRamp, q.target, nf, c, lim, rate, lastHz, lastFrequency)
+                                    : sweepCutoff<false, false> (hz, out, n, fRamp, q.target, nf, c, lim, rate, lastHz, lastFrequency));
+        if (done < 0)
+        {
+            // At least one sample moved: Q and gain were taken from their (resting) ramps.
+            qv = clampWithoutNan (q.target, kMinimumQ, kMaximumQ);
+            gv = g.target;
+        }
+        finishSweep (fRamp, q, g, nf, qv, gv, c, hz != nullptr, lastHz, lastFrequency);
+        return done < 0 ? -done : done;
     }
 
     int k = 0;
@@ -271,7 +287,20 @@ int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
             break;
     }
 
-    cutoffRamp = fRamp;
+    finishSweep (fRamp, q, g, nf, qv, gv, c, hz != nullptr, lastHz, lastFrequency);
+    return k;
+}
+
+bool BiquadFilter::canSweep (bool withCutoffs) const noexcept
+{
+    return (type == lowPass || type == highPass) && cutoffRamp.length >= 1 && qRamp.length >= 1 && gainRamp.length >= 1
+           && ! (withCutoffs && requestedType.load (relaxed) != type);
+}
+
+void BiquadFilter::finishSweep (const Ramp& f, const Ramp& q, const Ramp& g, double nf, double qv, double gv,
+                                const Coefficients& c, bool tookCutoffs, double lastHz, double lastFrequency) noexcept
+{
+    cutoffRamp = f;
     qRamp = q;
     gainRamp = g;
     normalisedFrequency = nf;
@@ -279,12 +308,72 @@ int BiquadFilter::sweep (const float* hz, Coefficients* out, int n) noexcept
     gain = gv;
     for (auto& lane : coefficients)
         lane = c;
-    if (hz != nullptr)
+    if (tookCutoffs)
     {
         cutoff.store (lastHz, relaxed);
         requestedFrequency.store (lastFrequency, relaxed);
     }
-    return k;
+}
+
+// The sweep's loop while only the cutoff's ramp can move: the same operations on the same values as
+// the general loop, with the ramp in registers and the type and the presence of cutoffs fixed. Returns
+// the samples done, negated when at least one of them moved the coefficients.
+template <bool kLow, bool kWithHz>
+int BiquadFilter::sweepCutoff (const float* hz, Coefficients* out, int n, Ramp& fRamp, double qTarget, double& nfOut,
+                               Coefficients& cOut, double lim, double rate, double& lastHzOut,
+                               double& lastFrequencyOut) noexcept
+{
+    // Locals, not the references, while the samples run: a reference could alias out, and every
+    // sample would store through it.
+    const double qv = clampWithoutNan (qTarget, kMinimumQ, kMaximumQ);
+    double nf = nfOut, lastHz = lastHzOut, lastFrequency = lastFrequencyOut;
+    Coefficients c = cOut;
+    double current = fRamp.current, target = fRamp.target, step = fRamp.step;
+    int countdown = fRamp.countdown;
+    const int length = fRamp.length;
+    const double inverseLength = fRamp.inverseLength;
+    bool moved = false;
+
+    int k = 0;
+    while (k < n)
+    {
+        if constexpr (kWithHz)
+        {
+            // setCutoff, and Ramp::setTarget as takeOverRequests calls it (the length is 1 or more).
+            lastHz = clampWithoutNan (static_cast<double> (hz[k]), kMinimumCutoffHz, lim);
+            lastFrequency = lastHz / rate;
+            if (lastFrequency != target)
+            {
+                target = lastFrequency;
+                countdown = length;
+                step = (target - current) * inverseLength;
+            }
+        }
+        if (countdown > 0)
+        {
+            // Ramp::advance, then the coefficients.
+            --countdown;
+            current = countdown == 0 ? target : current + step;
+            nf = clampWithoutNan (current, kMinimumNormalisedFrequency, kMaximumNormalisedFrequency);
+            const auto [N, D] = FastMath::tanPiQuotientInRange (nf);
+            c = lowOrHighPass (kLow, qv, N, D);
+            moved = true;
+        }
+        ::new (static_cast<void*> (out + k)) Coefficients (c); // out may be storage not yet holding any
+        ++k;
+        if (! kWithHz && countdown <= 0)
+            break;
+    }
+
+    fRamp.current = current;
+    fRamp.target = target;
+    fRamp.step = step;
+    fRamp.countdown = countdown;
+    nfOut = nf;
+    cOut = c;
+    lastHzOut = lastHz;
+    lastFrequencyOut = lastFrequency;
+    return moved ? -k : k;
 }
 
 //==============================================================================

@@ -169,6 +169,9 @@ public:
     // by sample). out may be uninitialised storage for n sets. Returns the number of samples done.
     // Allocates nothing, takes no lock.
     int sweep (const float* hz, Coefficients* out, int n) noexcept;
+    // Audio thread: whether sweep would do at least one sample (of n >= 1), with cutoffs handed in
+    // (withCutoffs) or without; a caller that spends work on the cutoffs asks first.
+    bool canSweep (bool withCutoffs) const noexcept;
 
     // Recomputes the coefficients from type, normalised frequency, Q and gain (clamping and
     // storing back the first two). Thread of the caller; the audio thread while rendering.
@@ -212,6 +215,11 @@ private:
     void setPassThrough() noexcept;
     static void takeOverAtOnce (Ramp& ramp, double value) noexcept;
     void advanceRunningRamps() noexcept;
+    template <bool kLow, bool kWithHz>
+    static int sweepCutoff (const float* hz, Coefficients* out, int n, Ramp& fRamp, double qTarget, double& nf,
+                            Coefficients& c, double lim, double rate, double& lastHz, double& lastFrequency) noexcept;
+    void finishSweep (const Ramp& f, const Ramp& q, const Ramp& g, double nf, double qv, double gv,
+                      const Coefficients& c, bool tookCutoffs, double lastHz, double lastFrequency) noexcept;
 
     // Audio-thread state (or owner thread while not rendering).
     int type = lowPass;

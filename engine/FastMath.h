@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 // Per-sample replacements for two library functions on the voices' hot paths, each exact to a few
@@ -14,7 +15,7 @@
 // - pitchFrequency: the frequency of a float pitch, the same computation for an oscillator's
 //   pitch, exact once rounded to float.
 //
-// Both split the argument into a part read from a small table and a remainder small enough for a
+// Each splits its argument into a part read from a small table and a remainder small enough for a
 // short polynomial. The tables are built once at load time; the functions allocate nothing, take
 // no lock and run on any thread.
 class FastMath
@@ -47,6 +48,19 @@ public:
         int i = scaled >= 0.0 ? static_cast<int> (scaled) : 0;
         if (i > kTangentPoints - 1)
             i = kTangentPoints - 1;
+        return tanPiQuotientAt (x, i);
+    }
+
+    // tanPiQuotient for an x the caller has already held within 0 <= x < 0.5 (a filter's clamped
+    // normalised cutoff): the same value, without the two tests that hold the table index.
+    [[gnu::always_inline]] static Quotient tanPiQuotientInRange (double x) noexcept
+    {
+        return tanPiQuotientAt (x, static_cast<int> (x * kTangentSteps));
+    }
+
+private:
+    [[gnu::always_inline]] static Quotient tanPiQuotientAt (double x, int i) noexcept
+    {
         const double b = x - static_cast<double> (i) / kTangentSteps; // exact: x is within a factor 2 of the grid point
         const double y = kPi * b;
         const double y2 = y * y;
@@ -55,6 +69,7 @@ public:
         return { ta + tb, 1.0 - ta * tb };
     }
 
+public:
     // Integer semitone offsets the ratio table holds, and the steps per semitone of the fine table.
     static constexpr int kLowestSemitone = -256;
     static constexpr int kHighestSemitone = 256;
@@ -86,6 +101,40 @@ public:
     // the cutoff's place on the exponential 20 Hz to 20 kHz scale (v from ln 20 to ln 20000).
     [[gnu::always_inline]] static double exp (double v) noexcept { return semitoneRatio (v * kSemitonesPerNeper); }
 
+    // e^v for a v that moves by small steps from one call to the next (an LFO's place on the cutoff
+    // scale, sample by sample): the last result times e^(v - last v) from its Taylor series to the
+    // fifth power, with an exact FastMath::exp at least every kAnchorCalls calls and after every step
+    // larger than kLargestStep (or a NaN). A step of at most 1/256 leaves out less than 5e-18 of the
+    // factor; each call adds at most a few roundings of a double, so a result is within 2e-14 of
+    // e^v in relative terms (tests/engine/FastMathTest.cpp), and rounded to a float it is the float
+    // of FastMath::exp or its neighbour. The result depends on the calls before it: a caller that
+    // must reproduce a sequence makes the same calls in the same order. Allocates nothing.
+    class ExpFollower
+    {
+    public:
+        static constexpr int kAnchorCalls = 64;
+        static constexpr double kLargestStep = 1.0 / 256.0;
+
+        [[gnu::always_inline]] double next (double v) noexcept
+        {
+            const double d = v - lastV;
+            lastV = v;
+            if (--callsLeft > 0 && std::abs (d) <= kLargestStep)
+            {
+                value *= 1.0 + d * (1.0 + d * (0.5 + d * (kInverse6 + d * (kInverse24 + d * kInverse120))));
+                return value;
+            }
+            callsLeft = kAnchorCalls;
+            value = FastMath::exp (v);
+            return value;
+        }
+
+    private:
+        double lastV = 0.0;
+        double value = 1.0;
+        int callsLeft = 0;
+    };
+
     // The pitches a voice plays: notes 1 to 127, note 81 at 440 Hz.
     static constexpr int kLowestNote = 1;
     static constexpr int kHighestNote = 127;
@@ -114,6 +163,7 @@ public:
     }
 
 private:
+    static constexpr double kInverse120 = 1.0 / 120.0;
     static constexpr float kLowestScaledPitch = static_cast<float> (kLowestNote * kPitchFineSteps);
     static constexpr float kHighestScaledPitch = static_cast<float> (kHighestNote * kPitchFineSteps);
     static constexpr unsigned kPitchFineStepsUnsigned = kPitchFineSteps;

@@ -569,7 +569,7 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
             // The cutoff follows the LFO around the cutoff knob's place on the scale.
             const float p = (lfoValue + 1.0f) / 2.0f + knobPosition;
             const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
-            float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
+            float cutoff = static_cast<float> (cutoffFollower.next (static_cast<double> (exponent)));
             if (lfoCutoffAddsLane)
             {
                 const int step = std::clamp (currentStep.load (relaxed), 0, kLaneSteps - 1);
@@ -797,10 +797,16 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run,
     BiquadFilter::Coefficients coefficients = c;
     bool requested = request, moving = ramping;
 
-    const auto cutoffOf = [&how] (float lfoValue) {
+    // Both oscillators on a plain table: their samples take the short form of Cursor::next.
+    const bool tables = ! subSharesMain && main.kind == Lfo2::Cursor::Kind::table && sub.kind == Lfo2::Cursor::Kind::table;
+
+    // The full loop's cutoff, with the voice's follower in a local while the samples run; the
+    // follower is called once per sample, in the order of the samples, as the full loop calls it.
+    FastMath::ExpFollower follower = cutoffFollower;
+    const auto cutoffOf = [&how, &follower] (float lfoValue) {
         const float p = (lfoValue + 1.0f) / 2.0f + how.knobPosition;
         const float exponent = p < 0.0f ? kLnLowestCutoff : (p > 1.0f ? kLnHighestCutoff : p * kLnCutoffSpan + kLnLowestCutoff);
-        float cutoff = static_cast<float> (FastMath::exp (static_cast<double> (exponent)));
+        float cutoff = static_cast<float> (follower.next (static_cast<double> (exponent)));
         cutoff += how.laneCutoff;
         return cutoff;
     };
@@ -817,35 +823,28 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run,
         }
 
         const int n = std::min (kSweepChunk, to - i);
+        // Cutoffs only for a chunk the sweep takes: otherwise one sample goes the full loop's way below.
+        const bool sweeps = filter.canSweep (how.lfoToCutoff);
         std::array<float, kSweepChunk> cutoffs;
-        if (how.lfoToCutoff)
+        if (how.lfoToCutoff && sweeps)
             for (int k = 0; k < n; ++k)
                 cutoffs[static_cast<size_t> (k)] = cutoffOf (i + k < lfoLength ? lfo[i + k] : 0.0f);
         // Storage the sweep fills (without the cost of initialising 64 sets of coefficients first).
         alignas (BiquadFilter::Coefficients) std::byte sweptStorage[sizeof (BiquadFilter::Coefficients) * kSweepChunk];
         auto* const swept = reinterpret_cast<BiquadFilter::Coefficients*> (sweptStorage);
-        const int done = filter.sweep (how.lfoToCutoff ? cutoffs.data() : nullptr, swept, n);
+        const int done = sweeps ? filter.sweep (how.lfoToCutoff ? cutoffs.data() : nullptr, swept, n) : 0;
 
         if (done > 0)
         {
-            for (int k = 0; k < done; ++k)
-            {
-                const int s = i + k;
-                float x = 0.0f;
-                x += main.next() * gain * mainGain;
-                x += (subSharesMain ? main.next() : sub.next()) * gain * subGain;
-                if (how.lfoToVolume)
-                {
-                    const float lfoValue = s < lfoLength ? lfo[s] : 0.0f;
-                    x = x * (1.0f + lfoValue) / 2.0f;
-                }
-                x *= amp;
-                const auto y = static_cast<float> (BiquadFilter::process (*std::launder (swept + k), memory,
-                                                                          static_cast<double> (x)));
-                left[s] += y;
-                if (right != nullptr)
-                    right[s] += y;
-            }
+            const auto* const sets = std::launder (swept);
+            const ChunkInputs in { sets, gain, mainGain, subGain, amp, lfo, lfoLength, left, right, i, i + done };
+            if (tables && ! how.lfoToVolume)
+                right != nullptr ? runFilterChunk<true, false, true> (main, sub, memory, in)
+                                 : runFilterChunk<true, false, false> (main, sub, memory, in);
+            else if (subSharesMain)
+                runFilterChunk<false, true, true> (main, main, memory, in, how.lfoToVolume);
+            else
+                runFilterChunk<false, false, true> (main, sub, memory, in, how.lfoToVolume);
             i += done;
             coefficients = *std::launder (swept + done - 1);
             moving = filter.isRamping();
@@ -900,7 +899,55 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run,
     c = coefficients;
     request = requested;
     ramping = moving;
+    cutoffFollower = follower;
     return { main, sub, memory, to };
+}
+
+// Audio thread: Cursor::next for a cursor on a plain table (the same sample and the same state).
+[[gnu::always_inline]] static inline float nextTableSample (Lfo2::Cursor& c) noexcept
+{
+    return c.nextOf<Lfo2::Cursor::Kind::table>();
+}
+
+// Audio thread, allocation-free: the second pass of renderFilterMoving over samples in.from to
+// in.to, each with its own coefficients. kTables: both cursors on plain tables (and no LFO on
+// volume); kShared: the sub-oscillator's samples come from the main cursor (sub is main);
+// kStereo: right may be written (it is tested per sample).
+template <bool kTables, bool kShared, bool kStereo>
+void OscillatorVoice2::runFilterChunk (Lfo2::Cursor& main, Lfo2::Cursor& sub, BiquadFilter::LaneState& memory,
+                                       const ChunkInputs& in, bool lfoToVolume) noexcept
+{
+    Lfo2::Cursor m = main, u = sub;
+    BiquadFilter::LaneState state = memory;
+    const BiquadFilter::Coefficients* c = in.sets;
+    for (int s = in.from; s < in.to; ++s, ++c)
+    {
+        float x = 0.0f;
+        if constexpr (kTables)
+        {
+            x += nextTableSample (m) * in.gain * in.mainGain;
+            x += nextTableSample (u) * in.gain * in.subGain;
+        }
+        else
+        {
+            x += m.next() * in.gain * in.mainGain;
+            x += (kShared ? m.next() : u.next()) * in.gain * in.subGain;
+            if (lfoToVolume)
+            {
+                const float lfoValue = s < in.lfoLength ? in.lfo[s] : 0.0f;
+                x = x * (1.0f + lfoValue) / 2.0f;
+            }
+        }
+        x *= in.amp;
+        const auto y = static_cast<float> (BiquadFilter::process (*c, state, static_cast<double> (x)));
+        in.left[s] += y;
+        if (kStereo && in.right != nullptr)
+            in.right[s] += y;
+    }
+    main = m;
+    if constexpr (! kShared)
+        sub = u;
+    memory = state;
 }
 
 // Audio thread: true when both oscillators play their own table or custom wave (no long-table

@@ -5,6 +5,7 @@
 #include "engine/BiquadFilter.h"
 #include "engine/CustomWaveHandOver.h"
 #include "engine/EnvelopeGenerator.h"
+#include "engine/FastMath.h"
 #include "engine/Lfo2.h"
 #include "engine/WaveNumbering.h"
 
@@ -289,6 +290,21 @@ private:
                                   float subGain, float amp, const float* lfo, int lfoLength, float* left,
                                   float* right, int from, int to) noexcept;
 
+    // What the second pass of renderFilterMoving reads for a chunk of samples from..to (sets[0] is
+    // the coefficients of sample from).
+    struct ChunkInputs
+    {
+        const BiquadFilter::Coefficients* sets;
+        float gain, mainGain, subGain, amp;
+        const float* lfo;
+        int lfoLength;
+        float *left, *right;
+        int from, to;
+    };
+    template <bool kTables, bool kShared, bool kStereo>
+    static void runFilterChunk (Lfo2::Cursor& main, Lfo2::Cursor& sub, BiquadFilter::LaneState& memory,
+                                const ChunkInputs& in, bool lfoToVolume = false) noexcept;
+
     static bool plainRuns (const OscillatorRun& main, const OscillatorRun& sub, bool subSharesMain) noexcept;
 
     // Bits of advanceStep's result: what the lanes of the new step changed.
@@ -329,6 +345,8 @@ private:
     float ampLevel = 1.0f;
     float glideRamp = 0.0f;
     float modulationPitch = 0.0f;
+    // The LFO's cutoff, e^(place on the cutoff scale), followed from sample to sample.
+    FastMath::ExpFollower cutoffFollower;
     int stepCounter = 0;
     StepTiming stepTimingCache;
     // The last pitch (semitones, before clamping) given to each oscillator and the frequency it

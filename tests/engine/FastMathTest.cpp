@@ -73,6 +73,9 @@ TEST (FastMath, tangentStaysWithinTheRoundingOfItsArgumentUpToNyquist)
     {
         const double scale = eps * (1.0 + x / (0.5 - x));
         worstScaled = std::max (worstScaled, relativeError (FastMath::tanPi (x), std::tan (pi * x)) / scale);
+        // The form for an x already in range gives the very same quotient.
+        const auto held = FastMath::tanPiQuotient (x), inRange = FastMath::tanPiQuotientInRange (x);
+        ASSERT_TRUE (held.numerator == inRange.numerator && held.denominator == inRange.denominator) << x;
     }
     EXPECT_LE (worstScaled, 4.0);
 
@@ -216,4 +219,64 @@ TEST (FastMath, expMatchesTheLibraryOverTheCutoffScale)
     EXPECT_LE (worst, 16.0 * eps);
     std::printf ("exp, worst relative error %.3g (%.2f eps); %ld of %ld floats differ in the last bit\n", worst,
                  worst / eps, differentFloats, count);
+}
+
+TEST (FastMath, expFollowerStaysWithinItsBoundOnEveryPathTheCutoffScaleAllows)
+{
+    // The follower against the double exponential, on the exponents the voice hands it (floats on
+    // the cutoff scale, ln 20 to ln 20000): sines of every LFO rate at every host rate, walks that
+    // step by exactly its largest step (the series' largest remainder) for many calls in a row,
+    // and jumps and NaNs that make it start again. Bound 2e-14 relative; the float cutoff is then
+    // the float of FastMath::exp or its neighbour.
+    constexpr float kLow = 2.9957323f, kHigh = 9.903487f;
+    constexpr double kBound = 2.0e-14;
+    double worst = 0.0;
+    long calls = 0;
+    const auto check = [&] (FastMath::ExpFollower& f, float v) {
+        const double got = f.next ((double) v);
+        const double exact = std::exp ((double) v);
+        worst = std::max (worst, relativeError (got, exact));
+        const float reference = (float) FastMath::exp ((double) v);
+        ASSERT_LE (std::abs ((float) got - reference), std::nextafter (reference, 1.0e9f) - reference) << v;
+        ++calls;
+    };
+
+    for (double rate = kLowestRate;; rate = std::min (rate * 1.5, kHighestRate))
+    {
+        for (double lfoHz = 0.01; lfoHz <= 200.0; lfoHz *= 2.0)
+        {
+            FastMath::ExpFollower f;
+            const double mid = 0.5 * (kLow + kHigh), half = 0.5 * (kHigh - kLow);
+            const int samples = (int) std::min (40000.0, rate / lfoHz + 100.0);
+            for (int i = 0; i < samples; ++i)
+                check (f, (float) (mid + half * std::sin (2.0 * pi * lfoHz * i / rate)));
+        }
+        if (rate == kHighestRate)
+            break;
+    }
+
+    struct Walk
+    {
+        double step;
+        int calls;
+    };
+    for (const Walk w : { Walk { FastMath::ExpFollower::kLargestStep, 3000 }, Walk { -FastMath::ExpFollower::kLargestStep, 3000 },
+                          Walk { 0.5 * FastMath::ExpFollower::kLargestStep, 5000 }, Walk { 1.0e-7, 5000 } })
+    {
+        FastMath::ExpFollower f;
+        double v = w.step > 0.0 ? kLow : kHigh;
+        for (int i = 0; i < w.calls; ++i, v += w.step)
+            check (f, (float) std::clamp (v, (double) kLow, (double) kHigh));
+    }
+
+    // Jumps across the scale, a NaN in between, and a sine picked up again after them.
+    FastMath::ExpFollower f;
+    for (int i = 0; i < 2000; ++i)
+        check (f, i % 7 == 0 ? (i % 2 == 0 ? kLow : kHigh) : (float) (6.0 + std::sin (0.001 * i)));
+    EXPECT_TRUE (std::isnan (f.next (std::numeric_limits<double>::quiet_NaN())));
+    for (int i = 0; i < 500; ++i)
+        check (f, (float) (6.0 + std::sin (0.001 * i)));
+
+    EXPECT_LE (worst, kBound);
+    std::printf ("exp follower, worst relative error %.3g (%.1f eps) over %ld calls\n", worst, worst / eps, calls);
 }
