@@ -28,3 +28,17 @@ const std::array<double, FastMath::kFineSteps> FastMath::fineTable = [] {
         t[static_cast<std::size_t> (j)] = std::exp2 (static_cast<double> (j) / (12.0 * kFineSteps));
     return t;
 }();
+
+const std::array<double, FastMath::kHighestNote + 1> FastMath::noteFrequencyTable = [] {
+    std::array<double, kHighestNote + 1> t {};
+    for (int n = 0; n <= kHighestNote; ++n)
+        t[static_cast<std::size_t> (n)] = kReferenceHz * std::exp2 ((static_cast<double> (n) - kReferenceNote) / 12.0);
+    return t;
+}();
+
+const std::array<double, FastMath::kPitchFineSteps> FastMath::pitchFineTable = [] {
+    std::array<double, kPitchFineSteps> t {};
+    for (int j = 0; j < kPitchFineSteps; ++j)
+        t[static_cast<std::size_t> (j)] = std::exp2 (static_cast<double> (j) / (12.0 * kPitchFineSteps));
+    return t;
+}();

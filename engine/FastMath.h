@@ -12,8 +12,10 @@
 //   whose cutoff moves every sample needs one per sample.
 // - semitoneRatio: 2^(s / 12), the frequency ratio of a pitch offset in semitones. A pitch that
 //   moves every sample (LFO, glide, pitch envelope) needs one per sample and oscillator.
+// - pitchFrequency: the frequency of a float pitch, the same computation for an oscillator's
+//   pitch, exact once rounded to float.
 //
-// Both split the argument into a part read from a small table and a remainder small enough for a
+// Each splits its argument into a part read from a small table and a remainder small enough for a
 // short polynomial. The tables are built once at load time; the functions allocate nothing, take
 // no lock and run on any thread.
 class FastMath
@@ -133,8 +135,39 @@ public:
         int callsLeft = 0;
     };
 
+    // The pitches a voice plays: notes 1 to 127, note 81 at 440 Hz.
+    static constexpr int kLowestNote = 1;
+    static constexpr int kHighestNote = 127;
+    static constexpr double kReferenceNote = 81.0;
+    static constexpr double kReferenceHz = 440.0;
+    static constexpr int kPitchFineSteps = 256;
+
+    // 440 x 2^((pitch - 81) / 12) in Hz for a float pitch from 1 to 127 (the caller holds it
+    // there; a NaN gives a NaN), rounded to float the very frequency std::exp2 gives for every
+    // float pitch in that range (tests/engine/FastMathTest.cpp checks each one). Cheaper than
+    // semitoneRatio for a caller that has the float pitch: the whole 256ths of a semitone come
+    // straight from the float (pitch x 256 is exact, and so is what remains below the 256th),
+    // the frequency of the whole note and the ratio of the 256ths from two tables, and the rest,
+    // below 1/256 of a semitone, from the Taylor series of e^u to the third power (u < 0.00023,
+    // so the first term left out is below 1.1e-16 of the result).
+    [[gnu::always_inline]] static double pitchFrequency (float pitch) noexcept
+    {
+        const float scaled = pitch * static_cast<float> (kPitchFineSteps);
+        // The table index: a NaN reads the lowest note (and the result is a NaN all the same).
+        float held = scaled > kLowestScaledPitch ? scaled : kLowestScaledPitch;
+        held = held < kHighestScaledPitch ? held : kHighestScaledPitch;
+        const auto m = static_cast<unsigned> (static_cast<int> (held));
+        const double u = static_cast<double> (scaled - static_cast<float> (m)) * kLn2OverPitchSteps;
+        const double e = 1.0 + u * (1.0 + u * (0.5 + u * kInverse6));
+        return noteFrequencyTable[m / kPitchFineStepsUnsigned] * (pitchFineTable[m % kPitchFineStepsUnsigned] * e);
+    }
+
 private:
     static constexpr double kInverse120 = 1.0 / 120.0;
+    static constexpr float kLowestScaledPitch = static_cast<float> (kLowestNote * kPitchFineSteps);
+    static constexpr float kHighestScaledPitch = static_cast<float> (kHighestNote * kPitchFineSteps);
+    static constexpr unsigned kPitchFineStepsUnsigned = kPitchFineSteps;
+    static constexpr double kLn2OverPitchSteps = 0.69314718055994530942 / (12.0 * kPitchFineSteps);
     static constexpr double kSemitonesPerNeper = 12.0 / 0.69314718055994530942;
     static constexpr double kPi = 3.14159265358979323846;
     // Taylor coefficients of tan: 1/3, 2/15, 17/315.
@@ -151,4 +184,6 @@ private:
     static const std::array<double, kTangentPoints> tangentTable;
     static const std::array<double, kHighestSemitone - kLowestSemitone> semitoneTable;
     static const std::array<double, kFineSteps> fineTable;
+    static const std::array<double, kHighestNote + 1> noteFrequencyTable;
+    static const std::array<double, kPitchFineSteps> pitchFineTable;
 };

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace VantrelOrbel
 {
@@ -99,7 +100,7 @@ public:
                 case Kind::longTable:
                 case Kind::custom:
                 {
-                    const float p = wrapPhase (phase, length);
+                    const float p = wrapPhaseQuickly (phase, length);
                     lastIndex = std::min (static_cast<int> (p), highestIndex);
                     phase = p + increment;
                     if (kind == Kind::table)
@@ -114,6 +115,26 @@ public:
                 case Kind::silence: break;
             }
             return 0.0f;
+        }
+
+        // next() for a cursor whose kind the caller knows to be K (table, longTable or custom):
+        // the same sample and the same state, without the tests of the kind. The wrapped phase
+        // lies below `length`, which never exceeds highestIndex + 1 (every begin...Cursor keeps
+        // it so), so its whole part needs no limit.
+        template <Kind K>
+        [[gnu::always_inline]] float nextOf() noexcept
+        {
+            static_assert (K == Kind::table || K == Kind::longTable || K == Kind::custom);
+            const float p = wrapPhaseQuickly (phase, length);
+            lastIndex = static_cast<int> (p);
+            phase = p + increment;
+            if constexpr (K == Kind::table)
+                lastSample = points[lastIndex];
+            else if constexpr (K == Kind::longTable)
+                lastSample = points[lastIndex] * gain;
+            else
+                lastSample = customPoints[lastIndex].load (std::memory_order_relaxed);
+            return lastSample;
         }
     };
 
@@ -132,15 +153,25 @@ public:
     // For a caller whose frequency moves every sample and that sets the last one at the end.
     [[gnu::always_inline]] float incrementFor (const Cursor& cursor, float hz) const noexcept
     {
-        const float points = cursor.kind == Cursor::Kind::custom ? static_cast<float> (kCustomSteps)
-                                                                  : static_cast<float> (kTablePoints);
-        return incrementOf (points * hz);
+        return incrementOf (pointsOf (cursor) * hz);
     }
     // points x hz over the rate, rounded to float (see updateIncrements).
     [[gnu::always_inline]] float incrementOf (float pointsTimesHz) const noexcept
     {
-        return static_cast<float> (static_cast<double> (pointsTimesHz) * inverseRate.load (std::memory_order_relaxed));
+        return incrementAt (pointsTimesHz, getInverseRate());
     }
+    // The same with the reciprocal of the rate (getInverseRate) read once by a caller that takes
+    // many increments in a row.
+    [[gnu::always_inline]] static float incrementAt (float pointsTimesHz, double inverseRateValue) noexcept
+    {
+        return static_cast<float> (static_cast<double> (pointsTimesHz) * inverseRateValue);
+    }
+    // The points of one cycle of the cursor's wave: 32 for a custom wave, else 600.
+    [[gnu::always_inline]] static float pointsOf (const Cursor& cursor) noexcept
+    {
+        return cursor.kind == Cursor::Kind::custom ? static_cast<float> (kCustomSteps) : static_cast<float> (kTablePoints);
+    }
+    double getInverseRate() const noexcept { return inverseRate.load (std::memory_order_relaxed); }
 
     // Brings a phase into 0 to below `length`. In normal play the phase passes the end by less than
     // one increment, and one subtraction does; the modulo catches increments of a table length or
@@ -162,6 +193,18 @@ public:
         if (! (phase >= 0.0f && phase < length)) // NaN, infinity, or a rounding up to the length
             phase = 0.0f;
         return phase;
+    }
+
+    // wrapPhase (phase, length) for a positive, finite length, at the cost of one comparison
+    // while the phase lies inside the table: then wrapPhase returns it as it is, and it lies in 0
+    // to below `length` exactly when its bits, read as an unsigned integer, lie below the
+    // length's (the bits of positive floats order as their values; a negative value, -0 and NaN
+    // have larger ones). Anything else, a phase past the end among them, goes to wrapPhase.
+    [[gnu::always_inline]] static float wrapPhaseQuickly (float phase, float length) noexcept
+    {
+        if (__builtin_expect (bitsOf (phase) < bitsOf (length), 1))
+            return phase;
+        return wrapPhase (phase, length);
     }
 
     // Eight 32-step waves, values -0.75 to +0.75 as drawn in the waveform editor, all 0 at first.
@@ -204,6 +247,13 @@ public:
     void clearCustomWaves() noexcept;
 
 private:
+    [[gnu::always_inline]] static std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
     void updateIncrements() noexcept;
     float nextRandomLevel() noexcept;
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace VantrelOrbel
 {
@@ -18,11 +19,9 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // Rate at which every component is built; prepare moves them to the host's rate.
 constexpr double kConstructionSampleRate = 44100.0;
 
-// Pitch: note 81 sounds at 440 Hz, and pitches are held to notes 1 to 127.
-constexpr double kReferenceFrequencyHz = 440.0;
-constexpr double kReferenceNote = 81.0;
-constexpr float kLowestPitch = 1.0f;
-constexpr float kHighestPitch = 127.0f;
+// Pitch: note 81 sounds at 440 Hz (FastMath::pitchFrequency), and pitches are held to notes 1 to 127.
+constexpr float kLowestPitch = static_cast<float> (FastMath::kLowestNote);
+constexpr float kHighestPitch = static_cast<float> (FastMath::kHighestNote);
 
 // Amplitude envelope level at or below which the voice is finished (about -120 dB).
 constexpr float kEndThreshold = 0.000001f;
@@ -78,6 +77,104 @@ constexpr float kInitialPitchEnvelopeAmount = 0.5f;
 // Initial lane values: cutoff steps fully open, volume steps at full gain.
 constexpr float kInitialCutoffStepHz = 20000.0f;
 constexpr float kInitialVolumeStep = 1.0f;
+
+// The samples of a steady stretch (OscillatorVoice2::renderSteady) for a main oscillator of kind
+// Main, a sub-oscillator on a table of its own, one channel or two and, with Volume, an LFO on
+// volume whose block covers the stretch: the same arithmetic in the same order as the general loop.
+struct SteadyLoop
+{
+    BiquadFilter::Coefficients c;
+    float gain, mainGain, subGain, amp;
+    const float* volumeLfo;
+    float* left;
+    float* right;
+
+    template <Lfo2::Cursor::Kind Main, bool Volume, bool Stereo>
+    [[gnu::always_inline]] void run (Lfo2::Cursor& mainCursor, Lfo2::Cursor& subCursor,
+                                     BiquadFilter::LaneState& state, int from, int to) const noexcept
+    {
+        using Kind = Lfo2::Cursor::Kind;
+        Lfo2::Cursor main = mainCursor, sub = subCursor;
+        BiquadFilter::LaneState memory = state;
+        for (int i = from; i < to; ++i)
+        {
+            float x = 0.0f;
+            x += main.nextOf<Main>() * gain * mainGain;
+            x += sub.nextOf<Kind::table>() * gain * subGain;
+            if constexpr (Volume)
+                x = x * (1.0f + volumeLfo[i]) / 2.0f;
+            x *= amp;
+            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+            left[i] += y;
+            if constexpr (Stereo)
+                right[i] += y;
+        }
+        mainCursor = main;
+        subCursor = sub;
+        state = memory;
+    }
+};
+
+// The second pass of OscillatorVoice2::renderPitchModulated over n samples of a chunk: each
+// sample's increments from the first pass, then the oscillators, the amplitude and the filter, as
+// the full loop has them. `run` for a main oscillator of kind Main, a sub-oscillator on a table
+// and one channel or two; `runAnyKind` for the rest.
+struct ModulatedLoop
+{
+    BiquadFilter::Coefficients c;
+    float gain, mainGain, subGain, amp;
+    const float* mainIncrements;
+    const float* subIncrements;
+    float* left;
+    float* right;
+
+    template <Lfo2::Cursor::Kind Main, bool Stereo>
+    [[gnu::always_inline]] void run (Lfo2::Cursor& mainCursor, Lfo2::Cursor& subCursor, BiquadFilter::LaneState& state,
+                                     int n) const noexcept
+    {
+        using Kind = Lfo2::Cursor::Kind;
+        Lfo2::Cursor main = mainCursor, sub = subCursor;
+        BiquadFilter::LaneState memory = state;
+        for (int k = 0; k < n; ++k)
+        {
+            main.increment = mainIncrements[k];
+            float x = 0.0f;
+            x += main.nextOf<Main>() * gain * mainGain;
+            sub.increment = subIncrements[k];
+            x += sub.nextOf<Kind::table>() * gain * subGain;
+            x *= amp;
+            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+            left[k] += y;
+            if constexpr (Stereo)
+                right[k] += y;
+        }
+        mainCursor = main;
+        subCursor = sub;
+        state = memory;
+    }
+
+    void runAnyKind (Lfo2::Cursor& mainCursor, Lfo2::Cursor& subCursor, BiquadFilter::LaneState& state, int n) const noexcept
+    {
+        Lfo2::Cursor main = mainCursor, sub = subCursor;
+        BiquadFilter::LaneState memory = state;
+        for (int k = 0; k < n; ++k)
+        {
+            main.increment = mainIncrements[k];
+            float x = 0.0f;
+            x += main.next() * gain * mainGain;
+            sub.increment = subIncrements[k];
+            x += sub.next() * gain * subGain;
+            x *= amp;
+            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
+            left[k] += y;
+            if (right != nullptr)
+                right[k] += y;
+        }
+        mainCursor = main;
+        subCursor = sub;
+        state = memory;
+    }
+};
 
 float attackSeconds (float x) noexcept
 {
@@ -554,6 +651,31 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderSteady (SteadyRun run, Biqua
     Lfo2::Cursor sub = run.sub;
     BiquadFilter::LaneState memory = run.memory;
 
+    // The usual case, a sub-oscillator on its own table, on a loop made for the kinds of the two
+    // cursors.
+    using Kind = Lfo2::Cursor::Kind;
+    if (! subSharesMain && sub.kind == Kind::table && (volumeLfo == nullptr || to <= lfoLength))
+    {
+        const SteadyLoop loop { c, gain, mainGain, subGain, amp, volumeLfo, left, right };
+        const auto runFor = [&] (auto mainKind) {
+            constexpr Kind k = decltype (mainKind)::value;
+            if (volumeLfo != nullptr)
+                right != nullptr ? loop.run<k, true, true> (main, sub, memory, from, to)
+                                 : loop.run<k, true, false> (main, sub, memory, from, to);
+            else
+                right != nullptr ? loop.run<k, false, true> (main, sub, memory, from, to)
+                                 : loop.run<k, false, false> (main, sub, memory, from, to);
+        };
+        switch (main.kind)
+        {
+            case Kind::table: runFor (std::integral_constant<Kind, Kind::table>()); return { main, sub, memory };
+            case Kind::longTable: runFor (std::integral_constant<Kind, Kind::longTable>()); return { main, sub, memory };
+            case Kind::custom: runFor (std::integral_constant<Kind, Kind::custom>()); return { main, sub, memory };
+            case Kind::hold:
+            case Kind::silence: break;
+        }
+    }
+
     for (int i = from; i < to; ++i)
     {
         float x = 0.0f;
@@ -587,21 +709,20 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
     Lfo2::Cursor main = run.main;
     Lfo2::Cursor sub = run.sub;
     BiquadFilter::LaneState memory = run.memory;
-    const Lfo2& mainOscillator = oscillators[kMainOscillator];
-    const Lfo2& subOscillator = oscillators[kSubOscillator];
-    const bool bent = pitchBend != 0.0f;
+    const double mainInverseRate = oscillators[kMainOscillator].getInverseRate();
+    const double subInverseRate = oscillators[kSubOscillator].getInverseRate();
+    const float mainPoints = Lfo2::pointsOf (main);
+    const float subPoints = Lfo2::pointsOf (sub);
+    // The full loop adds the LFO's value only when it is not 0, and the bend only when there is
+    // one. A zero added changes nothing here: a base pitch is a sum that starts from the note
+    // number, so it is never -0, and neither is the base plus the LFO's value. Without a bend the
+    // bend's offset is a zero.
+    const float mainBend = pitchBend != 0.0f ? mainPitch.bendOffset : 0.0f;
+    const float subBend = pitchBend != 0.0f ? subPitch.bendOffset : 0.0f;
 
-    const auto pitchOf = [bent] (const PitchInputs& in, float lfoValue) {
-        float p = in.base;
-        if (lfoValue != 0.0f)
-            p += lfoValue;
-        if (bent)
-            p += in.bendOffset;
-        return p;
-    };
+    const auto pitchOf = [] (float base, float lfoValue, float bend) { return (base + lfoValue) + bend; };
     const auto frequencyOf = [] (float pitch) {
-        const double clamped = static_cast<double> (std::clamp (pitch, kLowestPitch, kHighestPitch));
-        return kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
+        return FastMath::pitchFrequency (std::clamp (pitch, kLowestPitch, kHighestPitch));
     };
 
     // In chunks of two passes: first both increments of every sample of the chunk, which do not
@@ -611,32 +732,33 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderPitchModulated (SteadyRun ru
     float lfoValue = 0.0f, mainP = 0.0f, subP = 0.0f;
     double mainF = 0.0, subF = 0.0;
     std::array<float, kSweepChunk> mainIncrements, subIncrements;
+    using Kind = Lfo2::Cursor::Kind;
+    const bool subOnTable = sub.kind == Kind::table;
     for (int i = from; i < to;)
     {
         const int n = std::min (kSweepChunk, to - i);
         for (int k = 0; k < n; ++k)
         {
             lfoValue = i + k < lfoLength ? lfo[i + k] : 0.0f;
-            mainP = pitchOf (mainPitch, lfoValue);
+            mainP = pitchOf (mainPitch.base, lfoValue, mainBend);
             mainF = frequencyOf (mainP);
-            mainIncrements[static_cast<size_t> (k)] = mainOscillator.incrementFor (main, static_cast<float> (mainF));
-            subP = pitchOf (subPitch, lfoValue);
+            mainIncrements[static_cast<size_t> (k)] = Lfo2::incrementAt (mainPoints * static_cast<float> (mainF), mainInverseRate);
+            subP = pitchOf (subPitch.base, lfoValue, subBend);
             subF = frequencyOf (subP);
-            subIncrements[static_cast<size_t> (k)] = subOscillator.incrementFor (sub, static_cast<float> (subF));
+            subIncrements[static_cast<size_t> (k)] = Lfo2::incrementAt (subPoints * static_cast<float> (subF), subInverseRate);
         }
-        for (int k = 0; k < n; ++k, ++i)
-        {
-            main.increment = mainIncrements[static_cast<size_t> (k)];
-            float x = 0.0f;
-            x += main.next() * gain * mainGain;
-            sub.increment = subIncrements[static_cast<size_t> (k)];
-            x += sub.next() * gain * subGain;
-            x *= amp;
-            const auto y = static_cast<float> (BiquadFilter::process (c, memory, static_cast<double> (x)));
-            left[i] += y;
-            if (right != nullptr)
-                right[i] += y;
-        }
+
+        const ModulatedLoop loop { c, gain, mainGain, subGain, amp, mainIncrements.data(), subIncrements.data(), left + i,
+                                   right != nullptr ? right + i : nullptr };
+        if (subOnTable && main.kind == Kind::table)
+            right != nullptr ? loop.run<Kind::table, true> (main, sub, memory, n)
+                             : loop.run<Kind::table, false> (main, sub, memory, n);
+        else if (subOnTable && main.kind == Kind::custom)
+            right != nullptr ? loop.run<Kind::custom, true> (main, sub, memory, n)
+                             : loop.run<Kind::custom, false> (main, sub, memory, n);
+        else
+            loop.runAnyKind (main, sub, memory, n);
+        i += n;
     }
 
     // The state the full loop leaves: the last pitches and frequencies of both oscillators.
@@ -781,14 +903,10 @@ OscillatorVoice2::SteadyRun OscillatorVoice2::renderFilterMoving (SteadyRun run,
     return { main, sub, memory, to };
 }
 
-// Audio thread: Cursor::next for a cursor on a plain table (the same operations on the same values).
+// Audio thread: Cursor::next for a cursor on a plain table (the same sample and the same state).
 [[gnu::always_inline]] static inline float nextTableSample (Lfo2::Cursor& c) noexcept
 {
-    const float p = Lfo2::wrapPhase (c.phase, c.length);
-    c.lastIndex = std::min (static_cast<int> (p), c.highestIndex);
-    c.phase = p + c.increment;
-    c.lastSample = c.points[c.lastIndex];
-    return c.lastSample;
+    return c.nextOf<Lfo2::Cursor::Kind::table>();
 }
 
 // Audio thread, allocation-free: the second pass of renderFilterMoving over samples in.from to
@@ -988,10 +1106,10 @@ void OscillatorVoice2::applyPitch (int oscillator, PitchInputs in, float modulat
 }
 
 // Audio thread: f = 440 x 2^((pitch - 81) / 12) with the pitch held to notes 1 to 127. The
-// long-table players take oscillator 0's frequency when they next play. The power of two comes
-// from FastMath::semitoneRatio, which gives every float pitch in that range the very float
-// frequency that std::exp2 gives (tests/engine/FastMathTest.cpp checks each one) at a fraction of
-// its cost: under an LFO on pitch it runs once per sample and oscillator.
+// long-table players take oscillator 0's frequency when they next play. The frequency comes from
+// FastMath::pitchFrequency, which gives every float pitch in that range the very float frequency
+// that std::exp2 gives (tests/engine/FastMathTest.cpp checks each one) at a fraction of its cost:
+// under an LFO on pitch it runs once per sample and oscillator.
 void OscillatorVoice2::setPitchFrequency (int oscillator, float pitch)
 {
     const auto k = static_cast<size_t> (oscillator);
@@ -1000,8 +1118,7 @@ void OscillatorVoice2::setPitchFrequency (int oscillator, float pitch)
         frequency = lastPitchFrequency[k];
         return;
     }
-    const double clamped = static_cast<double> (std::clamp (pitch, kLowestPitch, kHighestPitch));
-    frequency = kReferenceFrequencyHz * FastMath::semitoneRatio (clamped - kReferenceNote);
+    frequency = FastMath::pitchFrequency (std::clamp (pitch, kLowestPitch, kHighestPitch));
     lastPitch[k] = pitch;
     lastPitchFrequency[k] = frequency;
     oscillators[k].setFrequency (static_cast<float> (frequency));

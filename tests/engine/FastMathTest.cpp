@@ -147,6 +147,36 @@ TEST (FastMath, semitoneRatioGivesEveryFloatPitchTheSameOscillatorFrequency)
     std::printf ("semitone ratio, worst relative error: %.3g (%.2f eps)\n", worst, worst / eps);
 }
 
+TEST (FastMath, pitchFrequencyGivesEveryFloatPitchTheSameOscillatorFrequency)
+{
+    // Every float pitch a voice can play, one by one, against the frequency the library's power
+    // of two gives: the same float each time, and the double within a few units in its last place.
+    double worst = 0.0;
+    long differentFloats = 0;
+    std::uint32_t bits;
+    const float lowest = (float) FastMath::kLowestNote;
+    std::memcpy (&bits, &lowest, sizeof (bits));
+    for (;; ++bits)
+    {
+        float pitch;
+        std::memcpy (&pitch, &bits, sizeof (pitch));
+        if (pitch > (float) FastMath::kHighestNote)
+            break;
+        const double reference = 440.0 * std::exp2 (((double) pitch - 81.0) / 12.0);
+        const double hz = FastMath::pitchFrequency (pitch);
+        worst = std::max (worst, relativeError (hz, reference));
+        differentFloats += (float) hz != (float) reference ? 1 : 0;
+    }
+    EXPECT_LE (worst, 5.0 * eps);
+    EXPECT_EQ (differentFloats, 0);
+    std::printf ("pitch frequency, worst relative error: %.3g (%.2f eps)\n", worst, worst / eps);
+
+    // A NaN stays a NaN; the ends of the range are the notes' own frequencies.
+    EXPECT_TRUE (std::isnan (FastMath::pitchFrequency (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ ((float) FastMath::pitchFrequency (1.0f), (float) (440.0 * std::exp2 (-80.0 / 12.0)));
+    EXPECT_EQ ((float) FastMath::pitchFrequency (127.0f), (float) (440.0 * std::exp2 (46.0 / 12.0)));
+}
+
 TEST (FastMath, semitoneRatioCoversItsWholeTableAndHoldsItsEnds)
 {
     // Far from 0 the reference itself loses digits: std::exp2 (s / 12) rounds s / 12 first, a

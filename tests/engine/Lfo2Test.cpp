@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -140,6 +142,35 @@ TEST (Lfo2, PhasesNeverLeaveTheirTableWhateverTheIncrement)
                 ASSERT_TRUE (std::isfinite (v));
             }
         }
+    }
+}
+
+TEST (Lfo2, QuickWrapGivesTheBitsOfTheFullWrap)
+{
+    // The wrap of the sample loops against the general one, bit for bit (the sign of a zero and a
+    // NaN included): phases in and just outside the table, at and next to its multiples, negative,
+    // infinite and NaN, on the lengths the cursors use, then random phases up to three lengths.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto bits = [] (float x) {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+    std::mt19937 random (17u);
+    for (const float length : { 600.0f, 32.0f, 226800.0f, 1234.5f, 1.0e-3f })
+    {
+        SCOPED_TRACE (length);
+        std::vector<float> phases { 0.0f, -0.0f, nan, -nan, inf, -inf, -1.0f, -length, -3.5f * length, 1.0e30f };
+        for (const float multiple : { 1.0f, 2.0f, 3.0f })
+            for (const float p : { multiple * length, std::nextafter (multiple * length, 0.0f),
+                                   std::nextafter (multiple * length, inf) })
+                phases.push_back (p);
+        std::uniform_real_distribution<float> anywhere (0.0f, 3.0f * length);
+        for (int i = 0; i < 100000; ++i)
+            phases.push_back (anywhere (random));
+        for (const float p : phases)
+            ASSERT_EQ (bits (Lfo2::wrapPhaseQuickly (p, length)), bits (Lfo2::wrapPhase (p, length))) << p;
     }
 }
 

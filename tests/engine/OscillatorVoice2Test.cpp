@@ -537,22 +537,26 @@ TEST (OscillatorVoice2, stretchesUnderAnLfoOnPitchRenderTheBitsOfTheSampleBySamp
     // A voice whose step clock ticks every sample (no lane on, so the steps change nothing) takes
     // the full sample-by-sample road; one with long steps renders the same samples as stretches.
     // Both must give the same bits and end with the same pitch state: table and custom waves, a
-    // tuned sub-oscillator, a bend, resonance, an LFO that moves the pitch every sample.
+    // tuned sub-oscillator, a bend, resonance, an LFO that moves the pitch every sample (through
+    // zeros of either sign), pitches held at either end of the note range.
     struct Case
     {
         const char* what;
         int wave;
         float subVolume, subTune, bend;
+        int note = 57;
     };
     const Case cases[] = {
         { "custom wave alone", kCustom1, 0.0f, 0.5f, 0.0f },
         { "saw with a sub an octave down", 4, 0.8f, 0.25f, 0.0f },
         { "square with sub and a bend up", 1, 0.6f, 0.25f, 1.0f },
         { "triangle bent down, sub two octaves down", 0, 0.7f, 0.0f, -0.6f },
+        { "saw held at the highest note", 4, 0.5f, 1.0f, 1.0f, 126 },
+        { "custom wave held at the lowest note", kCustom1, 0.5f, 0.0f, -1.0f, 2 },
     };
     std::vector<float> lfo (kBlock);
     for (int i = 0; i < kBlock; ++i)
-        lfo[(size_t) i] = 2.5f * std::sin (0.0123f * (float) i) + (i % 97 == 0 ? 0.0f : 0.001f);
+        lfo[(size_t) i] = i % 89 == 0 ? -0.0f : 2.5f * std::sin (0.0123f * (float) i) + (i % 97 == 0 ? 0.0f : 0.001f);
 
     for (const auto& c : cases)
     {
@@ -568,7 +572,7 @@ TEST (OscillatorVoice2, stretchesUnderAnLfoOnPitchRenderTheBitsOfTheSampleBySamp
             rig.voice->setLfoAmount (1.0f);
             rig.voice->stepLength = stepLength;
             rig.voice->setModulationInput (lfo.data(), kBlock);
-            rig.noteOn (57);
+            rig.noteOn (c.note);
             if (c.bend != 0.0f)
                 rig.voice->pitchWheelMoved ((int) std::lround ((c.bend + 1.0f) / 2.0f * 16383.0f));
             const auto out = rig.render (6 * kBlock + 77, 200);
@@ -585,6 +589,75 @@ TEST (OscillatorVoice2, stretchesUnderAnLfoOnPitchRenderTheBitsOfTheSampleBySamp
             ASSERT_EQ (full[i], stretched[i]) << "sample " << i;
         EXPECT_EQ (fullHz, stretchHz);
         EXPECT_EQ (fullPitch, stretchPitch);
+    }
+}
+
+TEST (OscillatorVoice2, steadyStretchesRenderTheBitsOfTheSampleBySampleRoad)
+{
+    // A held note whose envelope has reached its sustain and whose filter rests renders in steady
+    // stretches; with a step clock that ticks every sample (no lane on) it takes the full road.
+    // Both must give the same bits and leave the oscillators' phases where the other leaves them
+    // (the second half of each render plays on from the first). The cases cover every kind of
+    // main wave, a sub-oscillator sharing the main one's long table, an LFO on volume, one
+    // channel, and increments of more than a table length, whose phases wrap more than once.
+    constexpr int kNoise = 11; // a long table
+    struct Case
+    {
+        const char* what;
+        int wave, subWave, note;
+        double rate;
+        int destination; // 1: LFO on volume
+        int channels;
+    };
+    const Case cases[] = {
+        { "square with its sub", 1, 1, 48, kRate, 0, 2 },
+        { "saw, LFO on volume", 4, 1, 60, kRate, 1, 2 },
+        { "long table with a square sub", kNoise, 1, 55, kRate, 0, 2 },
+        { "long table shared with the sub", kNoise, kNoise, 55, kRate, 0, 2 },
+        { "custom wave, LFO on volume", kCustom1, 1, 70, kRate, 1, 2 },
+        { "triangle, one channel", 0, 1, 64, kRate, 0, 1 },
+        { "square above the sample rate", 1, 1, 127, 8000.0, 0, 2 },
+        { "custom wave above the sample rate", kCustom1, 1, 127, 8000.0, 1, 2 },
+    };
+    std::vector<float> lfo (kBlock);
+    for (int i = 0; i < kBlock; ++i)
+        lfo[(size_t) i] = std::sin (0.031f * (float) i);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto play = [&] (int stepLength) {
+            VoiceRig rig (c.rate);
+            rig.voice->setWaveform (c.wave, 0);
+            rig.voice->setWaveform (c.subWave, 1);
+            rig.voice->setOscillatorVolume (1, 0.6f);
+            rig.voice->setTune (1, 0.3f);
+            rig.voice->setAttack (0.002f);
+            rig.voice->setDecay (0.001f);
+            rig.voice->setSustain (0.7f);
+            rig.voice->setCutoff (2500.0f);
+            rig.voice->setResonance (3.0f);
+            rig.voice->lfoDestination = c.destination;
+            rig.voice->setLfoAmount (c.destination != 0 ? 1.0f : 0.0f);
+            rig.voice->stepLength = stepLength;
+            rig.voice->setModulationInput (lfo.data(), kBlock);
+            rig.noteOn (c.note);
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (c.channels, 300);
+            for (int b = 0; b < 12; ++b)
+            {
+                buffer.clear();
+                rig.synth.renderNextBlock (buffer, juce::MidiBuffer(), 0, b % 2 == 0 ? 300 : 211);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + (b % 2 == 0 ? 300 : 211));
+            }
+            return out;
+        };
+        const auto full = play (1);
+        const auto stretched = play (1 << 20);
+        ASSERT_EQ (full.size(), stretched.size());
+        EXPECT_GT (peak (full, full.size() / 2, full.size()), 0.01f);
+        for (size_t i = 0; i < full.size(); ++i)
+            ASSERT_EQ (full[i], stretched[i]) << "sample " << i;
     }
 }
 
