@@ -727,12 +727,9 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
     }
 }
 
-// Audio thread: the current step of the highest-numbered voice that plays a note, 0 when none
-// does (or its step has not begun). Visits the voices as the rest of the block road does: no
-// lock, no cast check.
 // Audio thread, after the voices' render, with the synthesiser's lock held: the step and wave of
-// the newest playing voice, for the sample-rate lane and for the window, which must not read the
-// voices itself.
+// the newest playing voice (0 and -1 when none plays, or its step has not begun), for the
+// sample-rate lane and for the window, which must not read the voices itself.
 int ZaplingAudioProcessor::publishSoundingVoice() noexcept
 {
     int step = 0;

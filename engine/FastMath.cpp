@@ -8,6 +8,19 @@ constexpr double kPi = 3.14159265358979323846;
 }
 
 // Built with the library functions once, when the library loads.
+namespace
+{
+// 2^(j / (12 Steps)) for j = 0 .. Steps - 1: the ratios of a semitone cut into Steps parts.
+template <int Steps>
+std::array<double, Steps> semitoneFractions()
+{
+    std::array<double, Steps> t {};
+    for (int j = 0; j < Steps; ++j)
+        t[static_cast<std::size_t> (j)] = std::exp2 (static_cast<double> (j) / (12.0 * Steps));
+    return t;
+}
+} // namespace
+
 const std::array<double, FastMath::kTangentPoints> FastMath::tangentTable = [] {
     std::array<double, kTangentPoints> t {};
     for (int i = 0; i < kTangentPoints; ++i)
@@ -22,12 +35,7 @@ const std::array<double, FastMath::kHighestSemitone - FastMath::kLowestSemitone>
     return t;
 }();
 
-const std::array<double, FastMath::kFineSteps> FastMath::fineTable = [] {
-    std::array<double, kFineSteps> t {};
-    for (int j = 0; j < kFineSteps; ++j)
-        t[static_cast<std::size_t> (j)] = std::exp2 (static_cast<double> (j) / (12.0 * kFineSteps));
-    return t;
-}();
+const std::array<double, FastMath::kFineSteps> FastMath::fineTable = semitoneFractions<FastMath::kFineSteps>();
 
 const std::array<double, FastMath::kHighestNote + 1> FastMath::noteFrequencyTable = [] {
     std::array<double, kHighestNote + 1> t {};
@@ -36,9 +44,4 @@ const std::array<double, FastMath::kHighestNote + 1> FastMath::noteFrequencyTabl
     return t;
 }();
 
-const std::array<double, FastMath::kPitchFineSteps> FastMath::pitchFineTable = [] {
-    std::array<double, kPitchFineSteps> t {};
-    for (int j = 0; j < kPitchFineSteps; ++j)
-        t[static_cast<std::size_t> (j)] = std::exp2 (static_cast<double> (j) / (12.0 * kPitchFineSteps));
-    return t;
-}();
+const std::array<double, FastMath::kPitchFineSteps> FastMath::pitchFineTable = semitoneFractions<FastMath::kPitchFineSteps>();
