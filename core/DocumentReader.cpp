@@ -1,5 +1,7 @@
 #include "core/DocumentReader.h"
 
+#include "core/Utf8.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -23,11 +25,13 @@ constexpr size_t kMaxDecimalDigits = 7;
 constexpr size_t kMaxHexDigits = 6;
 constexpr size_t kByteOrderMarkBytes = 3;
 
-/** Code points XML allows as characters. */
-bool isXmlCharacter (unsigned long c) noexcept
+/** Code points a character reference may stand for: every Unicode scalar value but 0, which no
+    text can hold. References to characters XML cannot hold (U+0001, U+FFFF, ...) are taken like the
+    same characters written raw: documents written before the writer replaced them carry them as
+    such references, and both forms give the same text. */
+bool isReferable (unsigned long c) noexcept
 {
-    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
-           || (c >= 0x10000 && c <= 0x10ffff);
+    return (c >= 0x1 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0x10ffff);
 }
 
 /** The length of a valid reference starting at text[0] == '&' (up to and including ';'), or 0. */
@@ -64,7 +68,7 @@ size_t referenceLength (std::string_view text) noexcept
     }
 
     const size_t digits = i - first;
-    if (digits == 0 || digits > maxDigits || i >= text.size() || text[i] != ';' || ! isXmlCharacter (value))
+    if (digits == 0 || digits > maxDigits || i >= text.size() || text[i] != ';' || ! isReferable (value))
         return 0;
 
     return i + 1;
@@ -243,7 +247,7 @@ DocumentReader::Result DocumentReader::parse (const void* data, size_t size, Att
         size = (size_t) (static_cast<const char*> (zero) - bytes);
 
     // Checked first: decoding bytes that are not UTF-8 may read past their end.
-    if (size == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+    if (size == 0 || ! Utf8::isWellFormed (bytes, size))
         return refused (size == 0 ? Outcome::empty : Outcome::notUtf8);
 
     if (size >= kByteOrderMarkBytes && juce::CharPointer_UTF8::isByteOrderMark (bytes))
@@ -278,8 +282,9 @@ DocumentReader::Result DocumentReader::parse (const void* data, size_t size, Att
 
 DocumentReader::Result DocumentReader::parse (const juce::String& text, AttributeOrder order)
 {
-    const auto utf8 = text.toUTF8();
-    return parse (utf8.getAddress(), text.getNumBytesAsUTF8(), order);
+    // strlen, not the framework's byte count, which decodes (the bytes are checked first).
+    const auto* utf8 = text.toRawUTF8();
+    return parse (utf8, std::strlen (utf8), order);
 }
 
 DocumentReader::Result DocumentReader::readFile (const juce::File& file, AttributeOrder order)

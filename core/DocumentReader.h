@@ -10,11 +10,17 @@
 
     It accepts what Zapling writes (one root element with attributes and at most a few levels of
     children, as UTF-8 XML) and refuses everything else before any work that could grow with the
-    input: documents larger than kMaxDocumentBytes, text that is not UTF-8, any markup declaration
-    (DOCTYPE, ENTITY and the like, so no entity is ever defined, expanded or fetched), references
-    other than the five predefined entities and numeric character references of XML characters,
-    nesting deeper than kMaxDepth, more than kMaxElements elements or kMaxAttributes attributes,
-    an attribute named twice in one element, and more than one root element.
+    input: documents larger than kMaxDocumentBytes, text that is not well-formed UTF-8 (overlong
+    forms, surrogates and code points above U+10FFFF included), any markup declaration (DOCTYPE,
+    ENTITY and the like, so no entity is ever defined, expanded or fetched), references other than
+    the five predefined entities and numeric character references of U+0001 to U+10FFFF (no
+    surrogate), nesting deeper than kMaxDepth, more than kMaxElements elements or kMaxAttributes
+    attributes, an attribute named twice in one element, and more than one root element.
+
+    Characters XML cannot hold (U+0001 to U+001F but tab, line feed and carriage return; U+FFFE,
+    U+FFFF) are taken as they stand, written raw or as references alike: documents written before
+    DocumentWriter replaced them hold them as references, and must not be lost whole for one
+    character.
 
     The parse itself is pugixml's: iterative (no recursion per level), no DTD processing, linear in
     the input. The accepted tree is handed back as a juce::XmlElement, which is what the rest of
@@ -48,7 +54,7 @@ public:
         tooLarge,
         notUtf8,
         declaration,       // <!DOCTYPE, <!ENTITY, ...
-        badReference,      // an entity other than the five, or a character reference of no XML character
+        badReference,      // an entity other than the five, or a character reference of 0, a surrogate or beyond U+10FFFF
         malformed,         // not well-formed XML, or names the framework cannot hold
         notOneRoot,        // no root element, or more than one
         tooDeep,

@@ -80,6 +80,14 @@ TEST (DocumentReader, AcceptsOnlyPlainDocumentsWithinTheLimits)
         { "beyond Unicode", "<A b=\"&#x110000;\"/>", Outcome::badReference },
         { "too many digits", "<A b=\"&#00000065;\"/>", Outcome::badReference },
         { "not UTF-8", "<A b=\"\xe9\"/>", Outcome::notUtf8 },
+        { "overlong name, a second Cutoff", "<S Cutoff=\"0.25\" \xc1\x83utoff=\"0.9\"/>", Outcome::notUtf8 },
+        { "overlong slash", "<A b=\"\xe0\x80\xaf\"/>", Outcome::notUtf8 },
+        { "overlong four bytes", "<A b=\"\xf0\x80\x81\x81\"/>", Outcome::notUtf8 },
+        { "raw surrogate", "<A b=\"\xed\xa0\x80\"/>", Outcome::notUtf8 },
+        { "raw code point above U+10FFFF", "<A b=\"\xf4\x90\x80\x80\"/>", Outcome::notUtf8 },
+        { "five-byte form", "<A b=\"\xf8\x88\x80\x80\x80\"/>", Outcome::notUtf8 },
+        { "sequence cut short", "<A b=\"\xe2\x82\"/>", Outcome::notUtf8 },
+        { "the largest code point raw", "<A b=\"\xf4\x8f\xbf\xbf\"/>", Outcome::accepted },
         { "empty", "", Outcome::empty },
         { "cut inside the start tag", "<A b=\"1\"", Outcome::malformed },
         { "cut after an attribute name", "<A b=\"1\" c=", Outcome::malformed },
@@ -110,6 +118,38 @@ TEST (DocumentReader, AcceptsOnlyPlainDocumentsWithinTheLimits)
     EXPECT_EQ (decoded->getStringAttribute ("b"), juce::String::fromUTF8 ("&<>\"'AB\xc3\xa9"));
     EXPECT_EQ (decoded->getAllSubText(), "t&");
     EXPECT_NE (decoded->getChildByName ("c"), nullptr);
+}
+
+// Characters XML cannot hold read alike raw and as references (documents written before the writer
+// replaced them hold references): neither form refuses the whole document.
+TEST (DocumentReader, CharactersXmlCannotHoldReadTheSameRawOrReferenced)
+{
+    struct Case
+    {
+        const char* raw;
+        const char* referenced;
+        juce::juce_wchar character;
+    };
+
+    const std::vector<Case> cases {
+        { "\x01", "&#1;", 0x1 },
+        { "\x1b", "&#x1B;", 0x1b },
+        { "\x1f", "&#31;", 0x1f },
+        { "\xef\xbf\xbe", "&#xFFFE;", 0xfffe },
+        { "\xef\xbf\xbf", "&#65535;", 0xffff },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* form : { c.raw, c.referenced })
+        {
+            const auto result = parse (std::string ("<A b=\"x") + form + "y\">t" + form + "</A>");
+            ASSERT_EQ (result.outcome, Outcome::accepted) << c.referenced << ": " << Reader::describe (result.outcome);
+            const auto expected = "x" + juce::String::charToString (c.character) + "y";
+            EXPECT_EQ (result.document->getStringAttribute ("b"), expected) << c.referenced;
+            EXPECT_EQ (result.document->getAllSubText(), "t" + juce::String::charToString (c.character)) << c.referenced;
+        }
+    }
 }
 
 TEST (DocumentReader, EveryKindOfDocumentTheProductWritesReadsBackAsTheFrameworkReadsIt)
