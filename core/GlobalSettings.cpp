@@ -1,6 +1,7 @@
 #include "core/GlobalSettings.h"
 
 #include "core/DocumentReader.h"
+#include "core/DocumentWriter.h"
 #include "core/FileReplacer.h"
 
 #include <cmath>
@@ -211,8 +212,11 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::readStore (const juce::File& f
     return document;
 }
 
-bool GlobalSettings::writeStore (const juce::XmlElement& document, const juce::File& file)
+bool GlobalSettings::writeStore (juce::XmlElement& document, const juce::File& file)
 {
+    // What stays in memory is what the file then holds.
+    DocumentWriter::makeHoldable (document);
+
     return replaceFileContents (file, [&document] (juce::OutputStream& out)
     {
         document.writeTo (out, juce::XmlElement::TextFormat());
@@ -356,12 +360,12 @@ void GlobalSettings::setMakerDouble (const juce::String& key, double value, bool
 juce::String GlobalSettings::getCustomSamplesPath()
 {
     auto& document = *loadProductSettings (true);
-    auto path = document.getStringAttribute (customSamplesPathKey, {});
+    auto path = DocumentWriter::pathFromAttribute (document.getStringAttribute (customSamplesPathKey, {}));
 
     if (path.contains (samplesPathSeparator))
         path = path.upToFirstOccurrenceOf (samplesPathSeparator, false, false);
 
-    document.setAttribute (customSamplesPathKey, path);
+    document.setAttribute (customSamplesPathKey, DocumentWriter::pathAttribute (path));
     saveProductSettings();
     return path;
 }

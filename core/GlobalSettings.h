@@ -132,7 +132,7 @@ private:
     juce::XmlElement& makerDocument();
 
     static std::unique_ptr<juce::XmlElement> readStore (const juce::File& file, const juce::String& rootTag, bool sort);
-    static bool writeStore (const juce::XmlElement& document, const juce::File& file);
+    static bool writeStore (juce::XmlElement& document, const juce::File& file);
 
     juce::String productName;
     juce::String makerName;

@@ -1,6 +1,7 @@
 #include "core/MidiLearnMap.h"
 
 #include "core/DocumentReader.h"
+#include "core/DocumentWriter.h"
 
 namespace
 {
@@ -331,6 +332,7 @@ bool MidiLearnMap::saveMidiLearnFile()
             root.setAttribute (attributeNameFor (*parameters.getUnchecked (p)), controller);
     }
 
+    DocumentWriter::makeHoldable (root);
     const auto text = root.toString(); // default text format: XML header, CRLF line ends
 
     const bool written = orbel::GlobalSettings::replaceFileContents (getMidiLearnFile(), [&text] (juce::OutputStream& out)

@@ -1,6 +1,7 @@
 #include "core/PresetFiles.h"
 
 #include "core/DocumentReader.h"
+#include "core/DocumentWriter.h"
 #include "core/FileReplacer.h"
 #include "core/OrbelParameter.h"
 #include "core/StateDocument.h"
@@ -97,6 +98,7 @@ juce::String ZaplingAudioProcessor::savePresetFile (const juce::String& path)
 
     // The file's text: the document with the XML declaration, in the default layout.
     juce::MemoryOutputStream text;
+    DocumentWriter::makeHoldable (*state);
     state->writeTo (text);
 
     const juce::File file (path);
@@ -188,7 +190,7 @@ void ZaplingAudioProcessor::copyStateToClipboard()
     if (! clipboardAvailable())
         return;
 
-    juce::SystemClipboard::copyTextToClipboard (createStateXml()->toString());
+    juce::SystemClipboard::copyTextToClipboard (stateText());
 }
 
 void ZaplingAudioProcessor::pasteStateFromClipboard()
@@ -196,6 +198,18 @@ void ZaplingAudioProcessor::pasteStateFromClipboard()
     if (! clipboardAvailable())
         return;
 
-    const auto state = StateDocument::parse (juce::SystemClipboard::getTextFromClipboard());
+    applyStateText (juce::SystemClipboard::getTextFromClipboard());
+}
+
+juce::String ZaplingAudioProcessor::stateText()
+{
+    const auto state = createStateXml();
+    DocumentWriter::makeHoldable (*state);
+    return state->toString();
+}
+
+void ZaplingAudioProcessor::applyStateText (const juce::String& text)
+{
+    const auto state = StateDocument::parse (text);
     applyStateXml (state.get(), false);
 }

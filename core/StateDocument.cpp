@@ -1,6 +1,7 @@
 #include "core/StateDocument.h"
 
 #include "core/DocumentReader.h"
+#include "core/DocumentWriter.h"
 #include "core/OrbelParameter.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "engine/OscillatorVoice2.h"
@@ -463,7 +464,9 @@ void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The values are copied under the lock (createStateXml); the text is built outside it.
     auto state = createStateXml();
-    state->setAttribute (StateDocument::kPresetAttribute, presetPath);
+    // The path must name its file again however it is spelt; the lock texts may lose characters
+    // XML cannot hold (no parameter name has one).
+    state->setAttribute (StateDocument::kPresetAttribute, DocumentWriter::pathAttribute (presetPath));
     state->setAttribute (StateDocument::kParameterLockAttribute, lockText);
     state->setAttribute (StateDocument::kRandomLockAttribute, randomLockText);
 
@@ -474,6 +477,7 @@ void ZaplingAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             state->setAttribute (StateDocument::attributeNameFor (parameters[i]->getName (StateDocument::kParameterNameLength)) + StateDocument::kMidiLearnSuffix,
                                  i < bindings.size() ? bindings[i] : StateDocument::kNoController);
 
+    DocumentWriter::makeHoldable (*state);
     copyXmlToBinary (*state, destData);
 }
 
@@ -495,7 +499,7 @@ void ZaplingAudioProcessor::setStateInformation (const void* data, int sizeInByt
         lockedParameters.addTokens (lockText, kLockTextSeparator, "");
 
     // Kept for display; getUsablePresetFile decides whether it may be used as a file.
-    presetPath = state->getStringAttribute (StateDocument::kPresetAttribute);
+    presetPath = DocumentWriter::pathFromAttribute (state->getStringAttribute (StateDocument::kPresetAttribute));
 
     applyStateXml (state.get(), false);
 

@@ -110,10 +110,14 @@ public:
     /** `presetPath` as a file that may be loaded, stepped from, overwritten or deleted: an
         existing ".vlp" file inside the presets folder; otherwise a default File (no preset). */
     juce::File getUsablePresetFile();
-    /** The state document as text on the system clipboard. */
+    /** The state document as text on the system clipboard (stateText). */
     void copyStateToClipboard();
     /** Applies the clipboard text like a host chunk (not as a preset); anything else is ignored. */
     void pasteStateFromClipboard();
+    /** The state document as the clipboard carries it. */
+    juce::String stateText();
+    /** Applies a text as a paste does (applyStateText of the clipboard's text). */
+    void applyStateText (const juce::String& text);
     // ---- end of state document and preset files -------------------------------------------------
 
     // ---- custom waves ---------------------------------------------------------------------------

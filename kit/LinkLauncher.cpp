@@ -1,5 +1,7 @@
 #include "kit/LinkLauncher.h"
 
+#include "core/FileUrl.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -17,9 +19,6 @@ constexpr const char* hostCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
 constexpr const char* ipv6Characters = "0123456789abcdefABCDEF:.";
 constexpr const char* digitCharacters = "0123456789";
 constexpr int maxPortDigits = 5;
-
-// Characters left as they are in a file URL; every other byte is percent-encoded.
-constexpr const char* plainPathCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._~-";
 
 bool isPrintableAscii (juce::juce_wchar c) noexcept
 {
@@ -117,20 +116,7 @@ juce::String LinkLauncher::folderToUrl (const juce::File& folder)
         if (*p < 0x20 || *p == 0x7f)
             return {};
 
-    juce::String url ("file://");
-    const auto utf8 = path.toUTF8();
-
-    for (auto* byte = utf8.getAddress(); *byte != 0; ++byte)
-    {
-        const auto c = (unsigned char) *byte;
-
-        if (c < 0x80 && contains (plainPathCharacters, (juce::juce_wchar) c))
-            url << (char) c;
-        else
-            url << '%' << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
-    }
-
-    return url;
+    return FileUrl::fromPath (path);
 }
 
 //==============================================================================
