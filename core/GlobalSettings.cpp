@@ -3,6 +3,7 @@
 #include "core/DocumentReader.h"
 #include "core/DocumentWriter.h"
 #include "core/FileReplacer.h"
+#include "core/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -281,12 +282,12 @@ bool GlobalSettings::getBool (const juce::String& key, bool defaultValue)
 
 int GlobalSettings::getInt (const juce::String& key, int defaultValue)
 {
-    return productDocument().getIntAttribute (key, defaultValue);
+    return NumberText::integerAttribute (productDocument(), key, defaultValue);
 }
 
 double GlobalSettings::getDouble (const juce::String& key, double defaultValue)
 {
-    return productDocument().getDoubleAttribute (key, defaultValue);
+    return NumberText::decimalAttribute (productDocument(), key, defaultValue);
 }
 
 void GlobalSettings::setString (const juce::String& key, const juce::String& value, bool saveNow)
@@ -325,12 +326,12 @@ bool GlobalSettings::getMakerBool (const juce::String& key, bool defaultValue)
 
 int GlobalSettings::getMakerInt (const juce::String& key, int defaultValue)
 {
-    return makerDocument().getIntAttribute (key, defaultValue);
+    return NumberText::integerAttribute (makerDocument(), key, defaultValue);
 }
 
 double GlobalSettings::getMakerDouble (const juce::String& key, double defaultValue)
 {
-    return makerDocument().getDoubleAttribute (key, defaultValue);
+    return NumberText::decimalAttribute (makerDocument(), key, defaultValue);
 }
 
 void GlobalSettings::setMakerString (const juce::String& key, const juce::String& value, bool saveNow)
@@ -380,24 +381,24 @@ GlobalSettings::ProcessorValues GlobalSettings::readProcessorValues (bool standa
 
     const auto& doc = *loadProductSettings (true);
 
-    values.windowScale = clampOrDefault (doc.getDoubleAttribute (windowSizeKey, values.windowScale),
+    values.windowScale = clampOrDefault (NumberText::decimalAttribute (doc, windowSizeKey, values.windowScale),
                                          values.windowScale, minWindowScale, maxWindowScale);
 
-    values.gainBoost = juce::jlimit (0, maxGainBoost, doc.getIntAttribute (gainBoostKey, values.gainBoost));
+    values.gainBoost = juce::jlimit (0, maxGainBoost, NumberText::integerAttribute (doc, gainBoostKey, values.gainBoost));
     values.updateCustomWaves = doc.getBoolAttribute (updateCustomWavesKey, values.updateCustomWaves);
 
     if (standaloneBuild)
     {
         // -1 (every channel) or 1..16; anything else means every channel
-        const auto channel = doc.getIntAttribute (midiChannelKey, values.midiChannel);
+        const auto channel = NumberText::integerAttribute (doc, midiChannelKey, values.midiChannel);
         values.midiChannel = (channel >= 1 && channel <= numMidiChannels) ? channel : -1;
     }
 
     values.helpTourDone = doc.getBoolAttribute (helpTourDoneKey, values.helpTourDone);
 
-    values.brightness = (float) clampOrDefault (doc.getDoubleAttribute (brightnessKey, 0.0),
+    values.brightness = (float) clampOrDefault (NumberText::decimalAttribute (doc, brightnessKey, 0.0),
                                                 0.0, -maxSkinAdjust, maxSkinAdjust);
-    values.contrast = (float) clampOrDefault (doc.getDoubleAttribute (contrastKey, 0.0),
+    values.contrast = (float) clampOrDefault (NumberText::decimalAttribute (doc, contrastKey, 0.0),
                                               0.0, -maxSkinAdjust, maxSkinAdjust);
     return values;
 }

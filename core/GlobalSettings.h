@@ -53,6 +53,7 @@ public:
     juce::XmlElement* loadMakerSettings (bool sort);
     bool saveMakerSettings();
 
+    // Numbers that are malformed, not finite or too large for their type read as the default.
     juce::String getString (const juce::String& key, const juce::String& defaultValue = {});
     bool getBool (const juce::String& key, bool defaultValue);
     int getInt (const juce::String& key, int defaultValue);

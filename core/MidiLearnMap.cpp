@@ -2,6 +2,7 @@
 
 #include "core/DocumentReader.h"
 #include "core/DocumentWriter.h"
+#include "core/NumberText.h"
 
 namespace
 {
@@ -289,7 +290,7 @@ bool MidiLearnMap::loadMidiLearnMap()
         const auto name = attributeNameFor (*parameters.getUnchecked (p));
         if (document->hasAttribute (name))
         {
-            const int controller = document->getIntAttribute (name);
+            const int controller = NumberText::integerAttribute (*document, name, kNone);
             if (controller >= 0) // negative values are skipped; above 127 unbinds
             {
                 wanted[(size_t) p] = controller;

@@ -244,7 +244,8 @@ float Parameter::logInterpolate (float x, float a, float b) noexcept
 
 float Parameter::clampNormalised (float x) noexcept
 {
-    if (std::isnan (x) || x < 0.0f)
+    // Not a number, negative, and -0 (whose sign an envelope's division would keep) give 0.
+    if (! (x > 0.0f))
         return 0.0f;
     return x > 1.0f ? 1.0f : x;
 }

@@ -61,7 +61,7 @@ public:
     static juce::String syncDivisionName (int index);
     /** The exponential sweep from a at x = 0 to b at x = 1 (logarithms rounded to float). */
     static float logInterpolate (float x, float a, float b) noexcept;
-    /** A value clamped into 0..1; not-a-number becomes 0. */
+    /** A value clamped into 0..1; not-a-number and -0 become 0. */
     static float clampNormalised (float x) noexcept;
 
     /** The sub-oscillator tune state that a SubOscTune value selects: 0 (-24), 1 (-12) or 2 (0 st). */

@@ -2,6 +2,7 @@
 
 #include "core/DocumentReader.h"
 #include "core/DocumentWriter.h"
+#include "core/NumberText.h"
 #include "core/OrbelParameter.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "engine/OscillatorVoice2.h"
@@ -58,19 +59,14 @@ juce::String StateDocument::customWaveAttribute (int wave, int point)
 double StateDocument::readDecimal (const juce::XmlElement& state, const juce::String& name,
                                    double defaultValue, double low, double high)
 {
-    if (! state.hasAttribute (name))
-        return defaultValue;
-
-    const double v = state.getStringAttribute (name).getDoubleValue();
-    if (! std::isfinite (v))
-        return defaultValue;
-    return juce::jlimit (low, high, v);
+    // The checked reader: an overflowing, non-finite or malformed number gives the default.
+    return juce::jlimit (low, high, NumberText::decimalAttribute (state, name, defaultValue));
 }
 
 int StateDocument::readInteger (const juce::XmlElement& state, const juce::String& name,
                                 int defaultValue, int low, int high)
 {
-    // Read through a double so that a long run of digits cannot overflow an int.
+    // Clamped as a double first, so that a long run of digits cannot overflow an int.
     return (int) readDecimal (state, name, (double) defaultValue, (double) low, (double) high);
 }
 
@@ -79,10 +75,10 @@ bool StateDocument::readSwitch (const juce::XmlElement& state, const juce::Strin
     if (! state.hasAttribute (name))
         return defaultValue;
 
-    const double v = state.getStringAttribute (name).getDoubleValue();
-    if (! std::isfinite (v))
+    const auto v = NumberText::readDecimal (state.getStringAttribute (name));
+    if (! v.has_value())
         return defaultValue;
-    return (int) juce::jlimit (-1.0, 1.0, v) != 0; // read as an integer: 0.5 is off, as "0.5" was
+    return (int) juce::jlimit (-1.0, 1.0, *v) != 0; // read as an integer: 0.5 is off, as "0.5" was
 }
 
 int StateDocument::readController (const juce::XmlElement& state, const juce::String& name)

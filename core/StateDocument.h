@@ -159,8 +159,8 @@ public:
     /** "CustomWaveA0" .. "CustomWaveH31". */
     static juce::String customWaveAttribute (int wave, int point);
 
-    /** A decimal attribute: the default when missing or not finite, else clamped to low..high.
-        Text that holds no number reads as 0, as the framework's readers have it. */
+    /** A decimal attribute: the default when missing or no number a double holds (malformed,
+        "nan", "inf", overflowing: NumberText), else clamped to low..high. */
     static double readDecimal (const juce::XmlElement& state, const juce::String& name,
                                double defaultValue, double low, double high);
     /** An integer attribute, with the decimal reader's rules; the value is cut towards zero

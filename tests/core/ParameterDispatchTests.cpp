@@ -5,6 +5,9 @@
 #include "core/ZaplingAudioProcessor.h"
 
 #include "engine/OscillatorVoice2.h"
+#include "tests/core/RenderTestSupport.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -313,6 +316,25 @@ TEST_F (DispatchFixture, ValuesOutsideTheRangeAreStoredAndAppliedClamped)
         EXPECT_EQ (processor->lfoAmount, c.stored);
         EXPECT_EQ (processor->stepperRateValue.load(), c.stored);
     }
+}
+
+// A host or a document may give -0, the 0 with the sign bit set: it is stored as 0, so that no
+// envelope divides by it and turns a voice into not-a-number.
+TEST_F (DispatchFixture, MinusZeroIsStoredAsZeroAndPlaysAsZero)
+{
+    for (int index = 0; index < Parameter::numParameters; ++index)
+    {
+        param (index).setValue (-0.0f);
+        EXPECT_FALSE (std::signbit (param (index).getValue())) << param (index).getName (100);
+    }
+
+    param (Parameter::OscVol).setValue (1.0f);
+    param (Parameter::Sustain).setValue (1.0f);
+    param (Parameter::Cutoff).setValue (1.0f);
+    processor->prepareToPlay (44100.0, 256);
+    const auto out = zapling::test::renderLeft (*processor, 4096, 256, 60);
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float s) { return std::isfinite (s); }));
+    EXPECT_GT (*std::max_element (out.begin(), out.end()), 0.01f) << "the note sounds";
 }
 
 TEST_F (DispatchFixture, SwitchesTurnOnAtHalf)

@@ -322,6 +322,12 @@ TEST_F (StateDocumentTest, EachAttributeIsConvertedAndKeptInsideItsRange)
         { "Cutoff", "7", 1, nullptr, 0 },                { "Cutoff", "-1", 0, nullptr, 0 },
         { "Cutoff", "nan", 1, nullptr, 0 },              { "Cutoff", "inf", 1, nullptr, 0 }, // default 1
         { "Resonance", "0.25", 0.25, nullptr, 0 },       { "Resonance", "-inf", 0, nullptr, 0 }, // default 0
+        // Malformed and overflowing numbers give the default, not what their first digits say.
+        { "Cutoff", "0.5e4294967296", 1, nullptr, 0 },   { "Cutoff", "0.5e-99999999999", 1, nullptr, 0 },
+        { "Resonance", "0.25abc", 0, nullptr, 0 },       { "Resonance", "0x1", 0, nullptr, 0 },
+        { "VolumeSeq3", "abc", 100, volume, 1 },         { "VolumeSeq3", "", 100, volume, 1 },
+        { "ArpSteps", "3 steps", 8, steps, 8 },          { "PitchBendUp", "5,5", 2, bendUp, 2 },
+        { "Velocity", "0 or 1", 1, sensitive, 1 },       { "CustomWaveC7", "-0.5.5", nan, customC7, 0 },
     };
 
     for (const auto& c : cases)
@@ -507,7 +513,7 @@ TEST_F (StateDocumentTest, ChunkBindingsReplaceTheUsersAndRewriteTheMidiLearnFil
     };
     const std::vector<Case> cases {
         { "74", 74 }, { "0", 0 }, { "127", 127 }, { "128", -1 }, { "-5", -1 },
-        { "nan", -1 }, { "1e9", -1 }, { "12.7", 12 }, { "abc", 0 }, // text without a number reads as 0
+        { "nan", -1 }, { "1e9", -1 }, { "12.7", 12 }, { "abc", -1 }, { "74abc", -1 }, // no number: no controller
     };
     for (const auto& c : cases)
     {
