@@ -1,9 +1,12 @@
 #include "core/OrbelParameter.h"
 
+#include "core/NumberText.h"
+#include "core/Utf8.h"
 #include "engine/OscillatorVoice2.h"
 #include "engine/WaveNumbering.h"
 
 #include <cmath>
+#include <limits>
 
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
 
@@ -124,10 +127,14 @@ constexpr double kMaxDelayFeedback = 0.98;
 /** The LFO destination that reaches the bit crusher's hold LFO (sample rate). */
 constexpr int kSampleRateDestination = 3;
 
+/** The largest number a typed value may hold: what a float holds. */
+constexpr double kLargestTyped = (double) std::numeric_limits<float>::max();
+
 /** Two-way switches turn on above this value. */
 constexpr float kSwitchOnAbove = 0.5f;
 
-int truncate (float v) noexcept { return (int) v; }
+/** Saturates instead of casting a value an int cannot hold. */
+int truncate (float v) noexcept { return NumberText::truncate ((double) v); }
 
 /** The middle of the band [low, high), or the nearer end of 0..1 outside it. */
 float middle (float low, float high) noexcept { return Parameter::clampNormalised (0.5f * (low + high)); }
@@ -367,8 +374,13 @@ juce::String Parameter::textFor (float x, int tuneState) const
 //==============================================================================
 float Parameter::getTableValueForText (const juce::String& text) const
 {
-    const float t = text.getFloatValue();
+    // Text that starts with no number reads as 0, as the framework's reader has it.
+    const auto leading = NumberText::readLeading (text);
+    return tableValueFor (text, leading.has_value() ? (float) juce::jlimit (-kLargestTyped, kLargestTyped, leading->value) : 0.0f);
+}
 
+float Parameter::tableValueFor (const juce::String& text, float t) const
+{
     switch (nameIndex)
     {
         case OscFineTune:
@@ -395,27 +407,115 @@ float Parameter::getTableValueForText (const juce::String& text) const
 
 float Parameter::getValueForText (const juce::String& text) const
 {
-    // The table's inverse where it gives back the text; otherwise a value from the middle of the
-    // band of values that show the text (texts of other forms keep the table's result).
-    const float tableValue = getTableValueForText (text);
-
-    if (textAfterSetting (tableValue).trim().equalsIgnoreCase (text.trim()))
-        return tableValue;
-
-    if (const auto shown = valueShowing (text))
-        return *shown;
-
-    return tableValue;
+    // A text that is no value leaves the value as it was.
+    return valueForTypedText (text).value_or (getValue());
 }
 
-std::optional<float> Parameter::valueShowing (const juce::String& text) const
+std::optional<float> Parameter::valueForTypedText (const juce::String& text) const
 {
-    const float t = text.getFloatValue();
-    const auto word = text.trim();
-
-    if (std::isnan (t))
+    // Hosts hand their bytes over as they are: nothing is decoded before they are checked.
+    if (! Utf8::isWellFormed (text))
         return std::nullopt;
 
+    const auto word = text.trim();
+    if (word.isEmpty())
+        return std::nullopt;
+
+    // The parameter's own words first ("1/8T" starts with a number).
+    if (const auto fromWord = valueOfWord (word))
+        return fromWord;
+    if (isWordOnly())
+        return std::nullopt;
+
+    // Then a number, followed by nothing or by a unit this parameter shows ("5k" is no value).
+    const auto leading = NumberText::readLeading (word);
+    if (! leading.has_value() || std::abs (leading->value) > (double) kLargestTyped)
+        return std::nullopt;
+
+    if (leading->rest.isNotEmpty() && ! showsUnit (leading->rest))
+        return std::nullopt;
+
+    const auto t = (float) leading->value;
+
+    // The table's inverse where it gives the text back; otherwise a value from the middle of the
+    // band of values that show the text (texts of other forms keep the table's result).
+    const float tableValue = tableValueFor (word, t);
+    float v = tableValue;
+
+    if (! textAfterSetting (tableValue).trim().equalsIgnoreCase (word))
+        if (const auto shown = valueShowing (word, t))
+            v = *shown;
+
+    // Not clamped (setValue clamps); but never infinite or not a number: a hertz text of 0
+    // reads as the bottom of the sweep.
+    if (std::isnan (v))
+        return std::nullopt;
+    return std::isinf (v) ? clampNormalised (v) : v;
+}
+
+std::optional<float> Parameter::valueOfWord (const juce::String& word) const
+{
+    switch (nameIndex)
+    {
+        case DelayTime:
+        case LFORate:
+            if (isSwitchOn (nameIndex == DelayTime ? DelaySync : LFOSync))
+                if (const auto division = divisionIndexOf (word))
+                    return nameIndex == LFORate ? kDivisionValues[(size_t) *division] : valueShowingDivision (*division);
+            return std::nullopt;
+        case DelaySync:
+            if (word.equalsIgnoreCase ("on"))
+                return 1.0f;
+            if (word.equalsIgnoreCase ("off"))
+                return 0.0f;
+            return std::nullopt;
+        case Bypass:
+            if (word.equalsIgnoreCase ("on"))
+                return 0.0f;
+            if (word.equalsIgnoreCase ("off"))
+                return 1.0f;
+            return std::nullopt;
+        case LFODest:
+            for (size_t i = 0; i < kLfoDestinationWords.size(); ++i)
+                if (word.equalsIgnoreCase (kLfoDestinationWords[i]))
+                    return kLfoDestinationItemValues[i];
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool Parameter::isWordOnly() const
+{
+    // While the LFO follows the tempo its rate is a division name; a number stands for none.
+    return nameIndex == LFORate && isSwitchOn (LFOSync);
+}
+
+bool Parameter::showsUnit (const juce::String& unit) const
+{
+    const auto is = [&unit] (const char* u) { return unit.equalsIgnoreCase (u); };
+
+    switch (nameIndex)
+    {
+        case OscFineTune:   return is ("c");
+        case OscTune:       return is ("st");
+        case Cutoff:        return is ("Hz") || is ("kHz");
+        case Bits:          return is ("bits");
+        case SampleRate:    return is ("x");
+        case LFORate:       return is ("Hz");
+        case OscVol:
+        case SubOscVol:
+        case Resonance:
+        case Glide:
+        case DelayTime:
+        case DelayFeedback:
+        case DelayWet:      return is ("%");
+        default:            return curveType == kCurvePercent && is ("%");
+    }
+}
+
+std::optional<float> Parameter::valueShowing (const juce::String& word, float t) const
+{
     switch (nameIndex)
     {
         case OscFineTune:
@@ -433,31 +533,19 @@ std::optional<float> Parameter::valueShowing (const juce::String& text) const
             return clampNormalised ((std::log (hz) - kCutoffLogLow) / kCutoffLogSpan);
         }
         case DelayTime:
-            if (isSwitchOn (DelaySync))
-            {
-                if (const auto division = divisionIndexOf (text))
-                    return valueShowingDivision (*division);
+            if (isSwitchOn (DelaySync)) // a number while synced keeps the table's reading
                 return std::nullopt;
-            }
             return valueShowingCount (truncate (t), kPercentSteps);
         case DelaySync:
-            if (word.equalsIgnoreCase ("on"))
-                return 1.0f;
-            if (word.equalsIgnoreCase ("off"))
-                return 0.0f;
-            return std::nullopt;
+        case Bypass:
+        case LFODest:
+            return std::nullopt; // their words are read by valueOfWord; a number keeps the table's reading
         case Bits:
             return valueShowingCount (truncate (t) - kFewestBits, kBitsSteps);
         case SampleRate:
             return valueShowingCount (truncate (t) - kSmallestReduction, kSampleRateSteps);
         case LFORate:
         {
-            if (isSwitchOn (LFOSync))
-            {
-                if (const auto division = divisionIndexOf (text))
-                    return valueShowingDivision (*division);
-                return std::nullopt;
-            }
             const float top = owner.lfoRangeExtended ? kLfoExtendedHighHz : kLfoHighHz;
             const float low = juce::jmax (kLfoLowHz, t - kLfoHalfStep);
             const float high = juce::jmin (top, t + kLfoHalfStep);
@@ -465,17 +553,6 @@ std::optional<float> Parameter::valueShowing (const juce::String& text) const
             const auto logLow = (float) std::log (kLfoLowHz);
             return clampNormalised ((std::log (hz) - logLow) / ((float) std::log (top) - logLow));
         }
-        case LFODest:
-            for (size_t i = 0; i < kLfoDestinationWords.size(); ++i)
-                if (word.equalsIgnoreCase (kLfoDestinationWords[i]))
-                    return kLfoDestinationItemValues[i];
-            return std::nullopt;
-        case Bypass:
-            if (word.equalsIgnoreCase ("on"))
-                return 0.0f;
-            if (word.equalsIgnoreCase ("off"))
-                return 1.0f;
-            return std::nullopt;
         case SubOscTune:
             for (size_t i = 0; i < kSubOscTuneSemitones.size(); ++i)
                 if (word.isNotEmpty() && truncate (t) == kSubOscTuneSemitones[i])

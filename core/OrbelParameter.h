@@ -51,10 +51,21 @@ public:
         of its own. */
     void setValue (float newValue) override;
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
-    /** Inverts getText: a text that getText showed gives a value that shows the same text again. */
+    /** Inverts getText: a text that getText showed gives a value that shows the same text again.
+        A text that is no value (valueForTypedText refuses it) gives the current value, so that
+        setting it changes nothing. */
     float getValueForText (const juce::String& text) const override;
 
-    /** The table's inverse of the text forms, before any correction (see getValueForText). */
+    /** The value a typed text stands for, not clamped (setValue clamps), never infinite or not a
+        number. A value is one of the parameter's words ("on", "1/8T" while synced, "PITCH"), or a
+        number followed by nothing or by a unit the parameter's text shows ("440Hz", "-12 st",
+        "50%"), white space around it allowed. Nothing for anything else: junk ("abc", "-", "5k",
+        empty), "nan", "inf", a number a float cannot hold ("1e999"), and any number while the
+        LFO rate follows the tempo. */
+    std::optional<float> valueForTypedText (const juce::String& text) const override;
+
+    /** The table's inverse of the text forms, before any correction or check (see
+        getValueForText): text that starts with no number reads as 0. */
     float getTableValueForText (const juce::String& text) const;
 
     /** Name of a tempo division index 0..10; any other index is named "1/8". */
@@ -84,9 +95,17 @@ private:
     juce::String textFor (float x, int tuneState) const;
     /** The text that would be shown after setting x. */
     juce::String textAfterSetting (float x) const;
-    /** The value inside the band of values that show this text, or nothing when it is no text of the
-        parameter's form. */
-    std::optional<float> valueShowing (const juce::String& text) const;
+    /** The table's inverse for the number t read from the text. */
+    float tableValueFor (const juce::String& text, float t) const;
+    /** The value inside the band of values that show this text (whose number is t), or nothing
+        when it is no text of the parameter's form. */
+    std::optional<float> valueShowing (const juce::String& text, float t) const;
+    /** The value of one of the parameter's words, or nothing. */
+    std::optional<float> valueOfWord (const juce::String& word) const;
+    /** True while the parameter's text is a word only (no number is a value). */
+    bool isWordOnly() const;
+    /** True when the text shows this unit after its number (compared ignoring case). */
+    bool showsUnit (const juce::String& unit) const;
     bool isSwitchOn (int switchIndex) const noexcept;
     void dispatch (float x, float previous);
     /** Asks the block road to restart the tempo-synced LFOs. */

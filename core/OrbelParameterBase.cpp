@@ -1,5 +1,9 @@
 #include "core/OrbelParameterBase.h"
 
+#include "core/Utf8.h"
+
+#include <cmath>
+
 namespace VantrelOrbel
 {
 OrbelParameterBase::OrbelParameterBase (int index,
@@ -70,6 +74,20 @@ bool OrbelParameterBase::isMetaParameter() const
 void OrbelParameterBase::setDefaultValue (float newDefault) noexcept
 {
     defaultValue.store (newDefault, std::memory_order_relaxed);
+}
+
+std::optional<float> OrbelParameterBase::valueOfTypedText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
+{
+    std::optional<float> value;
+    if (const auto* ours = dynamic_cast<const OrbelParameterBase*> (&parameter))
+        value = ours->valueForTypedText (text);
+    else if (Utf8::isWellFormed (text))
+        if (const float v = parameter.getValueForText (text); std::isfinite (v))
+            value = v;
+
+    if (! value.has_value() || ! std::isfinite (*value))
+        return std::nullopt;
+    return juce::jlimit (0.0f, 1.0f, *value);
 }
 
 juce::String OrbelParameterBase::getGenericText (float x) const

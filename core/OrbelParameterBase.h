@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 
 namespace VantrelOrbel
 {
@@ -49,6 +50,17 @@ public:
 
     /** The generic text form of the curve type: 0 the plain number, 1 int(100 x) followed by "%". */
     juce::String getGenericText (float normalisedValue) const;
+
+    /** The value a text typed for this parameter stands for, or nothing when the text is no value
+        of it (junk, or no finite number): the text is refused and the value stays as it was. */
+    virtual std::optional<float> valueForTypedText (const juce::String& text) const = 0;
+
+    /** The one conversion from typed text to a value (0..1) for every road that sets a parameter
+        from text: the knob's value entry and the CLAP adapter (the framework's VST2 client calls
+        getValueForText, which gives the current value for a refused text). Ours answer through
+        valueForTypedText; any other parameter through getValueForText, refused when that gives no
+        finite number. */
+    static std::optional<float> valueOfTypedText (const juce::AudioProcessorParameter& parameter, const juce::String& text);
 
     /** Read by any thread (host, editor, audio); written by setDefaultValue on the message thread. */
     std::atomic<float> defaultValue;

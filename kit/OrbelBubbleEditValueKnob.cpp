@@ -2,6 +2,8 @@
 
 #include "kit/BubbleFade.h"
 
+#include "core/OrbelParameterBase.h"
+
 namespace orbel
 {
 
@@ -81,10 +83,12 @@ void OrbelKnob::OrbelBubbleEditValueKnob::textEditorTextChanged (juce::TextEdito
 
 void OrbelKnob::OrbelBubbleEditValueKnob::textEditorReturnKeyPressed (juce::TextEditor&)
 {
-    // One change without a gesture; the knob follows at the owner's next synchronisation.
+    // One change without a gesture; the knob follows at the owner's next synchronisation. A text
+    // that is no value changes nothing and the entry shows the value again.
     if (auto* parameter = knob.parameter)
     {
-        parameter->setValueNotifyingHost (parameter->getValueForText (editor.getText()));
+        if (const auto value = VantrelOrbel::OrbelParameterBase::valueOfTypedText (*parameter, editor.getText()))
+            parameter->setValueNotifyingHost (*value);
         editor.setText (parameter->getText (parameter->getValue(), textLength), false);
     }
 

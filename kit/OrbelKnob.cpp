@@ -1,5 +1,7 @@
 #include "kit/OrbelKnob.h"
 
+#include "core/OrbelParameterBase.h"
+
 #include "kit/LockLearnMenus.h"
 #include "kit/MouseModifiers.h"
 #include "kit/OrbelBubbleEditValueKnob.h"
@@ -496,8 +498,10 @@ void OrbelKnob::paint (juce::Graphics& g)
 //==============================================================================
 void OrbelKnob::labelTextChanged (juce::Label*)
 {
-    const auto value = parameter != nullptr ? parameter->getValueForText (valueLabel.getText()) : 0.0f;
-    setValue (value, juce::sendNotification);
+    // A text that is no value changes nothing; the label shows the value again.
+    if (parameter != nullptr)
+        if (const auto value = VantrelOrbel::OrbelParameterBase::valueOfTypedText (*parameter, valueLabel.getText()))
+            setValue (*value, juce::sendNotification);
     valueLabel.setText (currentValueText(), juce::dontSendNotification);
 }
 

@@ -1,15 +1,14 @@
 #include "plugin/clap/ClapParameterTable.h"
 
+#include "core/OrbelParameterBase.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
 // Largest id taken over from a decimal parameter ID; hashed ids are kept below it as well,
 // in 31 bits, so they never reach CLAP_INVALID_ID.
 constexpr uint64_t kMaxDirectId = 0x7fffffffu;
-// Length asked of a parameter's text when a typed word is compared with it (characters).
-constexpr int kLongestText = 1024;
 } // namespace
 
 clap_id ClapParameterTable::idForText (const juce::String& parameterId) noexcept
@@ -36,29 +35,10 @@ clap_id ClapParameterTable::idForText (const juce::String& parameterId) noexcept
 
 std::optional<double> ClapParameterTable::valueForText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    auto p = trimmed.getCharPointer();
-
-    if (*p == '+' || *p == '-')
-        ++p;
-
-    if (*p == '.')
-        ++p;
-
-    // A number, whatever follows it ("440 Hz", "-12st", "1/8T"), is the parameter's to read.
-    // Any other text must be one of the parameter's words: what it reads as shows that word again.
-    const bool number = juce::CharacterFunctions::isDigit (*p);
-    const auto v = parameter.getValueForText (trimmed);
-
-    if (! std::isfinite (v) || trimmed.isEmpty())
-        return std::nullopt;
-
-    const auto clamped = juce::jlimit (0.0, 1.0, static_cast<double> (v));
-
-    if (! number && ! parameter.getText (static_cast<float> (clamped), kLongestText).trim().equalsIgnoreCase (trimmed))
-        return std::nullopt;
-
-    return clamped;
+    // The conversion the knob's value entry and the VST2 client use as well.
+    if (const auto value = VantrelOrbel::OrbelParameterBase::valueOfTypedText (parameter, text))
+        return static_cast<double> (*value);
+    return std::nullopt;
 }
 
 ClapParameterTable::ClapParameterTable (juce::AudioProcessor& processor)

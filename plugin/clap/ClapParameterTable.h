@@ -32,8 +32,7 @@ public:
     static clap_id idForText (const juce::String& parameterId) noexcept;
 
     /** The value (0 to 1) that a text typed by the user stands for, or nothing when the text is
-        no value of the parameter: neither a number (with or without its unit) nor one of the
-        parameter's own words, which read back as the same word. Main thread. */
+        no value of the parameter (OrbelParameterBase::valueOfTypedText). Main thread. */
     static std::optional<double> valueForText (const juce::AudioProcessorParameter& parameter, const juce::String& text);
 
 private:

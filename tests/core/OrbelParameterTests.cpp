@@ -164,8 +164,6 @@ TEST_F (ParameterFixture, TableInverseIsKeptWhereItGivesTheTextBack)
     const std::vector<Case> cases {
         { Parameter::LFORate, "1/8T", 0.6f, true },
         { Parameter::LFORate, "BAR", 0.0f, true },
-        { Parameter::LFORate, "1/4T ", 0.5f, true }, // not a division name: the middle division
-        { Parameter::LFORate, "5/4", 0.5f, true },
         { Parameter::LFORate, "1.00Hz", (std::log (1.0f) + 4.6051702f) / 8.5171928f },
         { Parameter::OscFineTune, " -3c", -3.0f / 100.0f + 0.5f },
         { Parameter::OscTune, " -12st", -12.0f / 48.0f + 0.5f },
@@ -187,6 +185,84 @@ TEST_F (ParameterFixture, TableInverseIsKeptWhereItGivesTheTextBack)
         EXPECT_EQ (param (c.index).getTableValueForText (c.text), c.expected);
         EXPECT_EQ (param (c.index).getValueForText (c.text), c.expected);
     }
+}
+
+// The table's inverse reads a text that is no division name as the middle division; typed, it is
+// refused, and a division name with space around it is that division.
+TEST_F (ParameterFixture, TheTableReadsAnyTextButATypedTextMustBeAValue)
+{
+    setModes (true, false);
+    auto& rate = param (Parameter::LFORate);
+    rate.setValue (0.1f);
+
+    EXPECT_EQ (rate.getTableValueForText ("5/4"), 0.5f);
+    EXPECT_EQ (rate.getTableValueForText ("1/4T "), 0.5f);
+    EXPECT_FALSE (rate.valueForTypedText ("5/4").has_value());
+    EXPECT_EQ (rate.getValueForText ("5/4"), 0.1f);
+    EXPECT_EQ (rate.valueForTypedText ("1/4T "), 0.4f);
+    EXPECT_FALSE (rate.valueForTypedText ("0.3").has_value()) << "a number is no division";
+}
+
+// Every road that sets a parameter from text (the host's getValueForText, the CLAP adapter, the
+// knob's value entry) refuses what is no value of the parameter and leaves the value as it was:
+// junk, the non-finite numbers, numbers a float cannot hold and malformed UTF-8 from a host.
+TEST_F (ParameterFixture, TextsThatAreNoValueAreRefusedAndChangeNothing)
+{
+    const std::vector<juce::String> refused {
+        "abc", "-", "5k", "", "   ", "nan", "-nan", "NaN", "inf", "-inf", "infinity", "1e999", "-1e999",
+        "1e39", "0.5e4294967296", "0x10", "%", "Hz", "12 34", "5 kHz k", "1e", "+-3",
+        juce::String (juce::CharPointer_UTF8 ("\x80\x80")), juce::String (juce::CharPointer_UTF8 ("5\xe2")),
+        juce::String (juce::CharPointer_UTF8 ("5\xc1\x81")),
+    };
+
+    for (bool synced : { false, true })
+        for (int index = 0; index < Parameter::numParameters; ++index)
+        {
+            setModes (synced, false);
+            auto& p = param (index);
+            p.setValue (0.37f);
+            const float before = p.getValue();
+
+            for (const auto& text : refused)
+            {
+                SCOPED_TRACE (p.getName (100) + (synced ? " synced" : "") + " <- \"" + text + "\"");
+                EXPECT_FALSE (p.valueForTypedText (text).has_value());
+                EXPECT_FALSE (VantrelOrbel::OrbelParameterBase::valueOfTypedText (p, text).has_value());
+                EXPECT_EQ (p.getValueForText (text), before);
+                EXPECT_EQ (p.getValue(), before);
+            }
+        }
+}
+
+// A number with the unit the parameter shows, in any case and with space between, is a value.
+TEST_F (ParameterFixture, ANumberWithTheParametersUnitIsAValue)
+{
+    struct Case
+    {
+        int index;
+        const char* text;
+        float low, high;
+    };
+    const std::vector<Case> cases {
+        { Parameter::Cutoff, "440 hz", 0.4474f, 0.4476f },  { Parameter::Cutoff, "5kHz", 0.7992f, 0.7994f },
+        { Parameter::Cutoff, "440", 0.4474f, 0.4476f },     { Parameter::Cutoff, "0Hz", 0.0f, 0.0f },
+        { Parameter::Cutoff, "1e30Hz", 1.0f, 1.0f },        { Parameter::OscTune, "-12 ST", 0.2395f, 0.2501f },
+        { Parameter::Bits, "1e30 bits", 1.0f, 1.0f },       { Parameter::SampleRate, "-1e30x", 0.0f, 0.0f },
+        { Parameter::Attack, "50 %", 0.5f, 0.51f },          { Parameter::Resonance, "+7%", 0.07f, 0.08f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (Parameter::nameForIndex (c.index) + " <- \"" + c.text + "\"");
+        const auto v = VantrelOrbel::OrbelParameterBase::valueOfTypedText (param (c.index), c.text);
+        ASSERT_TRUE (v.has_value());
+        EXPECT_GE (*v, c.low);
+        EXPECT_LE (*v, c.high);
+    }
+
+    for (const auto& [index, text] : std::vector<std::pair<int, const char*>> {
+             { Parameter::Cutoff, "5k" }, { Parameter::Cutoff, "440%" }, { Parameter::OscVol, "50Hz" }, { Parameter::OscWave, "3%" } })
+        EXPECT_FALSE (param (index).valueForTypedText (text).has_value()) << text;
 }
 
 // The texts that the table's inverse reads wrongly, with the value they read back as now.

@@ -456,17 +456,26 @@ TEST_F (OrbelKnobTest, ValueEntrySetsTheParameterFromTheTypedText)
     EXPECT_EQ (entry.getBounds(), juce::Rectangle<int> (30, 337 + 80 + 5, 80, 28));
     EXPECT_FLOAT_EQ (volume.getValue(), 0.6f); // opening changes nothing
 
-    for (const auto& typed : { volume.getText (0.25f, 12), juce::String ("abc") })
+    host.clear();
+    entry.editor.setText (volume.getText (0.25f, 12), false);
+    entry.textEditorReturnKeyPressed (entry.editor);
+    EXPECT_FLOAT_EQ (volume.getValue(), volume.getValueForText (volume.getText (0.25f, 12)));
+    EXPECT_EQ (entry.editor.getText(), volume.getText (volume.getValue(), 12));
+    // One change, no gesture.
+    EXPECT_EQ (host.events, (std::vector<std::string> { "value 3" }));
+
+    // Text that is no value changes nothing and tells the host nothing; the entry shows the value.
+    const float typedValue = volume.getValue();
+    for (const char* typed : { "abc", "-", "5k", "", "nan", "-nan", "inf", "1e999" })
     {
         SCOPED_TRACE (typed);
         host.clear();
         entry.editor.setText (typed, false);
         entry.textEditorReturnKeyPressed (entry.editor);
 
-        EXPECT_FLOAT_EQ (volume.getValue(), volume.getValueForText (typed));
-        EXPECT_EQ (entry.editor.getText(), volume.getText (volume.getValue(), 12));
-        // One change, no gesture.
-        EXPECT_EQ (host.events, (std::vector<std::string> { "value 3" }));
+        EXPECT_EQ (volume.getValue(), typedValue);
+        EXPECT_EQ (entry.editor.getText(), volume.getText (typedValue, 12));
+        EXPECT_TRUE (host.events.empty());
     }
 
     // A drag on the knob lets the entry go at once.

@@ -403,10 +403,11 @@ void checkParameters (PluginRunner& runner, const HostOptions& options, CheckLog
                        std::string ("text round trip for ") + info.name + " at " + fmt (v) + " (\"" + text + "\")");
         }
 
-        // a text that is neither a number nor a word of the parameter is refused
+        // a text that is neither a number nor a word of the parameter is refused, and so is a
+        // number that is not finite or followed by a unit the parameter does not show
         std::string accepted;
 
-        for (const char* text : { "", "  ", "zzz", "not a value", "%", "-", "Hz" })
+        for (const char* text : { "", "  ", "zzz", "not a value", "%", "-", "Hz", "abc", "5k", "nan", "-nan", "inf", "1e999" })
         {
             double parsed = -1.0;
 

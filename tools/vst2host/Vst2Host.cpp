@@ -37,7 +37,7 @@ int usage()
     std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--document NAME]\n"
                "       [--screenshot out.png] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]\n"
                "       [--expect-max-size WxH] [--skin-background picture.png]\n"
-               "       identity|render|state|hostile-state|instances|transport|extremes|pitch|longblock|editor");
+               "       identity|text|render|state|hostile-state|instances|transport|extremes|pitch|longblock|editor");
     return 2;
 }
 
@@ -183,6 +183,58 @@ void checkIdentity (Host& host, juce::AudioPluginInstance& p)
     r.check (p.getBusCount (false) == 1 && p.getChannelLayoutOfBus (false, 0) == juce::AudioChannelSet::stereo(),
              "the host sees one stereo output bus (" + std::to_string (p.getBusCount (false)) + " output buses)");
     r.check (p.isOutputChannelStereoPair (0), "the host sees the two outputs as a stereo pair");
+}
+
+/** Texts typed for a parameter in the host (the plug-in's effString2Parameter, answered by the
+    framework's client through getValueForText): the text the plug-in shows reads back to a value
+    that shows it again, and a text that is no value changes nothing. */
+void checkText (Host& host, juce::AudioPluginInstance& p)
+{
+    auto& r = host.report;
+    auto* effect = static_cast<AEffect*> (p.getPlatformSpecificData());
+    r.check (effect != nullptr, "the plug-in's own entry points are reachable");
+    if (effect == nullptr)
+        return;
+
+    constexpr float kStartValue = 0.37f;
+    constexpr size_t kDisplayBytes = 64; // the client writes at most 25
+    const auto type = [effect] (int index, const std::string& text)
+    {
+        std::vector<char> copy (text.begin(), text.end());
+        copy.push_back (0);
+        effect->dispatcher (effect, effString2Parameter, index, 0, copy.data(), 0.0f);
+    };
+    const auto shown = [effect] (int index)
+    {
+        char text[kDisplayBytes] {};
+        effect->dispatcher (effect, effGetParamDisplay, index, 0, text, 0.0f);
+        return std::string (text);
+    };
+
+    std::string changed, missed;
+    for (int i = 0; i < effect->numParams; ++i)
+    {
+        effect->setParameter (effect, i, kStartValue);
+        const float before = effect->getParameter (effect, i);
+
+        for (const char* text : { "abc", "-", "5k", "", "nan", "-nan", "inf", "1e999" })
+        {
+            type (i, text);
+            if (effect->getParameter (effect, i) != before)
+            {
+                changed += " " + std::to_string (i) + "<-\"" + text + "\"";
+                effect->setParameter (effect, i, before);
+            }
+        }
+
+        const auto text = shown (i);
+        type (i, text);
+        if (shown (i) != text)
+            missed += " " + std::to_string (i) + "<-\"" + text + "\"";
+    }
+
+    r.check (changed.empty(), "a typed text that is no value changes nothing" + (changed.empty() ? "" : " (changed:" + changed + ")"));
+    r.check (missed.empty(), "a shown text typed back shows the same text" + (missed.empty() ? "" : " (missed:" + missed + ")"));
 }
 
 void checkRender (Host& host, juce::AudioPluginInstance& p)
@@ -772,6 +824,8 @@ int main (int argc, char* argv[])
 
         if (command == "identity")
             checkIdentity (host, *p);
+        else if (command == "text")
+            checkText (host, *p);
         else if (command == "render")
             checkRender (host, *p);
         else if (command == "state")

@@ -3,6 +3,12 @@
 
 #include "plugin/clap/ClapParameterTable.h"
 
+#include "core/GlobalSettings.h"
+#include "core/OrbelParameter.h"
+#include "core/ZaplingAudioProcessor.h"
+
+#include <cmath>
+
 namespace
 {
 struct IdParameter final : juce::AudioProcessorParameterWithID
@@ -128,4 +134,46 @@ TEST (ClapParameterTable, IdsThatCollideFallBackToIndices)
         EXPECT_EQ (table.idAt (i), i);
         EXPECT_EQ (table.find (i), processor.getParameters()[(int) i]);
     }
+}
+
+// The host's typed text reaches the parameter through the same conversion as the knob's value
+// entry, and the framework's VST2 client (getValueForText) gets the same value, or the current
+// one for a text that is no value.
+TEST (ClapParameterTable, TypedTextTakesTheOneConversionOfEveryRoad)
+{
+    // Processors made here would otherwise start a news download.
+    orbel::GlobalSettings ("Zapling", "Vantrel").setMakerInt (orbel::GlobalSettings::notificationsKey, 0, true);
+    ZaplingAudioProcessor processor;
+    const ClapParameterTable table (processor);
+
+    const char* texts[] { "abc", "-", "5k", "", "nan", "-nan", "inf", "1e999", "0.5", "440Hz", "50%", " -12st", "on", "PITCH" };
+
+    for (uint32_t i = 0; i < table.size(); ++i)
+    {
+        auto& parameter = *table.parameterAt (i);
+        parameter.setValue (0.37f);
+        const float before = parameter.getValue();
+
+        for (const char* text : texts)
+        {
+            SCOPED_TRACE (parameter.getName (100) + " <- \"" + text + "\"");
+            const auto clap = ClapParameterTable::valueForText (parameter, text);
+            const auto typed = VantrelOrbel::OrbelParameterBase::valueOfTypedText (parameter, text);
+
+            ASSERT_EQ (clap.has_value(), typed.has_value());
+            if (typed.has_value())
+            {
+                EXPECT_EQ (*clap, (double) *typed);
+                EXPECT_EQ (juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text)), *typed);
+            }
+            else
+            {
+                EXPECT_EQ (parameter.getValueForText (text), before);
+            }
+        }
+    }
+
+    const auto* cutoff = table.parameterAt (ZaplingAudioProcessor::OrbelParameter::Cutoff);
+    for (const char* text : { "abc", "-", "5k", "", "nan", "-nan", "inf", "1e999" })
+        EXPECT_FALSE (ClapParameterTable::valueForText (*cutoff, text).has_value()) << text;
 }
