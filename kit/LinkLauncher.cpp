@@ -1,8 +1,10 @@
 #include "kit/LinkLauncher.h"
 
 #include "core/FileUrl.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -78,12 +80,19 @@ LinkLauncher::LaunchFunction& launchFunction()
 //==============================================================================
 bool LinkLauncher::isSafeWebLink (const juce::String& url)
 {
-    if (url.isEmpty() || url.length() > maxLinkLength)
+    // The bytes are checked before any character is decoded: a text may hold malformed UTF-8,
+    // which the framework's decoding steps through past either end. Once every byte is printable
+    // ASCII, every character is one byte.
+    const auto size = std::strlen (url.toRawUTF8());
+    if (size == 0 || size > (size_t) maxLinkLength)
         return false;
 
-    for (auto p = url.getCharPointer(); ! p.isEmpty(); ++p)
-        if (! isPrintableAscii (*p) || contains (refusedLinkCharacters, *p))
+    for (const auto* byte = url.toRawUTF8(); *byte != 0; ++byte)
+    {
+        const auto c = (juce::juce_wchar) (unsigned char) *byte;
+        if (! isPrintableAscii (c) || contains (refusedLinkCharacters, c))
             return false;
+    }
 
     juce::String rest;
 
@@ -109,7 +118,8 @@ juce::String LinkLauncher::folderToUrl (const juce::File& folder)
 {
     const auto path = folder.getFullPathName();
 
-    if (! path.startsWithChar ('/') || path.length() > maxLinkLength || ! folder.isDirectory())
+    // A name read from the disk may hold bytes that are not UTF-8: nothing of it is decoded then.
+    if (! Utf8::isWellFormed (path) || ! path.startsWithChar ('/') || path.length() > maxLinkLength || ! folder.isDirectory())
         return {};
 
     for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)

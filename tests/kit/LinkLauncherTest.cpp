@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace zapling::test;
@@ -74,6 +75,54 @@ TEST_F (LinkLauncherTest, OnlyPlainWebAddressesWithAHostAreOpenedAndEachAsOneArg
         {
             EXPECT_TRUE (recorder.launches.empty()) << c.url;
         }
+    }
+}
+
+/** A text holding exactly these bytes, as a text made from outside bytes may hold them, in a
+    buffer of its own whose size the sanitizer knows. (The framework's own constructors re-encode
+    the bytes, or copy them into a buffer sized for the re-encoded text.) */
+namespace
+{
+juce::String holding (const char* bytes)
+{
+    const auto size = std::strlen (bytes);
+    juce::String text;
+    text.preallocateBytes (size);
+    std::memcpy (const_cast<char*> (text.toRawUTF8()), bytes, size + 1);
+    return text;
+}
+} // namespace
+
+// The check looks at the bytes before it decodes anything, and refuses every address that holds
+// malformed UTF-8 without reading outside the text (run under AddressSanitizer: a lead byte that
+// announces more bytes than remain made the old check step past the terminating zero).
+TEST_F (LinkLauncherTest, MalformedUtf8IsRefusedWithoutReadingOutsideTheText)
+{
+    const char* cases[] {
+        "https://a\xe1\x81",                       // decodes as "A", announces one byte more
+        "https://vantrel.example/\xf0\x81\x81",
+        "https://vantrel.example/x\xe1\x81",
+        "https://a\xe1\x81@evil.example/x",
+        "\x80",                                    // a lone continuation byte first
+        "\x80\x80\x80\x80https://vantrel.example/",
+        "https://vantrel.example/\xf0",
+        "https://vantrel.example/\xc1\x81",         // an overlong "A"
+        "https://vantrel.example/\xe0\x80\xaf",     // an overlong "/"
+        "https://vant\xc1\xa5rel.example/",         // an overlong "e" in the host
+        "https://vantrel.example/\xed\xa0\x80",     // a surrogate
+        "https://vantrel.example/\xf4\x90\x80\x80", // above U+10FFFF
+        "\xff\xfe\xfd",
+    };
+
+    for (const char* bytes : cases)
+    {
+        const auto url = holding (bytes);
+        ASSERT_EQ (std::string (url.toRawUTF8()), std::string (bytes));
+
+        LaunchRecorder recorder;
+        EXPECT_FALSE (LinkLauncher::isSafeWebLink (url));
+        EXPECT_FALSE (LinkLauncher::openWebLink (url));
+        EXPECT_TRUE (recorder.launches.empty());
     }
 }
 
