@@ -166,6 +166,16 @@ std::optional<int> divisionIndexOf (const juce::String& text)
     return std::nullopt;
 }
 
+/** The value of "on" or "off" (in any case), or nothing for another word. */
+std::optional<float> valueOfSwitchWord (const juce::String& word, float on, float off)
+{
+    if (word.equalsIgnoreCase ("on"))
+        return on;
+    if (word.equalsIgnoreCase ("off"))
+        return off;
+    return std::nullopt;
+}
+
 /** A value of a division text: the middle of the band int(10 x) = i, 1 for the last. */
 float valueShowingDivision (int i) noexcept
 {
@@ -464,17 +474,9 @@ std::optional<float> Parameter::valueOfWord (const juce::String& word) const
                     return nameIndex == LFORate ? kDivisionValues[(size_t) *division] : valueShowingDivision (*division);
             return std::nullopt;
         case DelaySync:
-            if (word.equalsIgnoreCase ("on"))
-                return 1.0f;
-            if (word.equalsIgnoreCase ("off"))
-                return 0.0f;
-            return std::nullopt;
+            return valueOfSwitchWord (word, 1.0f, 0.0f);
         case Bypass:
-            if (word.equalsIgnoreCase ("on"))
-                return 0.0f;
-            if (word.equalsIgnoreCase ("off"))
-                return 1.0f;
-            return std::nullopt;
+            return valueOfSwitchWord (word, 0.0f, 1.0f); // "On" is the effect, not the bypass
         case LFODest:
             for (size_t i = 0; i < kLfoDestinationWords.size(); ++i)
                 if (word.equalsIgnoreCase (kLfoDestinationWords[i]))
