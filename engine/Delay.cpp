@@ -140,7 +140,13 @@ void Delay::run()
         return;
     }
 
-    std::fill (line.begin(), line.end(), 0.0f);
+    for (int start = 0; start < lineLength; start += kClearChunkSamples)
+    {
+        const int n = juce::jmin (kClearChunkSamples, lineLength - start);
+        std::fill_n (line.data() + start, n, 0.0f);
+        if (onClearProgress)
+            onClearProgress (start + n);
+    }
     lineIsClear.store (true);
     cleared.store (true);
 }

@@ -6,6 +6,7 @@
 #include "engine/BiquadFilter.h"
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace VantrelDSP
@@ -69,6 +70,13 @@ public:
 
     /** The clearing thread. */
     void run() override;
+
+    /** Samples a clear empties at a time. */
+    static constexpr int kClearChunkSamples = 16384;
+
+    /** Called on the clearing thread after each chunk of a clear, with the samples emptied so far:
+        lets a test hold a clear at a known point. Set it while no clear runs. */
+    std::function<void (int samplesCleared)> onClearProgress;
 
     /** Time in seconds as last given to setParameter (any thread). */
     float getTime() const noexcept { return time.load (std::memory_order_relaxed); }
