@@ -7,6 +7,7 @@ namespace
 {
 using zapling::test::SkinReadyEditorFixture;
 using zapling::test::pumpFor;
+using zapling::test::pumpUntil;
 
 /** Every editor here finds the pictures ready, so none of them waits for the skin. */
 using ZaplingProcessorEditorTest = SkinReadyEditorFixture;
