@@ -8,6 +8,7 @@
 #include "tests/Watchdog.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -693,6 +694,17 @@ TEST_F (PresetFolderTest, DeleteMovesOnlyPresetsOfTheFolderToTheTrashAndReportsA
     EXPECT_TRUE (far.existsAsFile());
     EXPECT_TRUE (presetsFolder().getChildFile ("notes.txt").existsAsFile());
     EXPECT_TRUE (failures.isEmpty());
+
+    // A preset on another file system than the trash (the rename answers so) is copied into
+    // the trash, then removed.
+    {
+        DesktopTrash::ScopedFaults crossDevice ([] (DesktopTrash::Step step) { return step == DesktopTrash::Step::rename ? EXDEV : 0; });
+        const auto before = juce::File (files[0]).loadFileAsString();
+        window->onDeletePresetConfirmed (1, files[0]);
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+        EXPECT_FALSE (juce::File (files[0]).exists());
+        EXPECT_EQ (trash.getChildFile ("files/Sub.vlp").loadFileAsString(), before);
+    }
 
     // No trash can be made: the failure is shown and the preset stays.
     trash.deleteRecursively();
