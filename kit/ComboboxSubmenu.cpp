@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+#include <time.h>
+
 namespace orbel
 {
 
@@ -49,6 +52,7 @@ juce::String nameWithoutExtension (const juce::String& path)
 }
 
 constexpr const char* modifiedMark = " *";
+constexpr juce::int64 nsPerSecond = 1000000000;
 } // namespace
 
 //==============================================================================
@@ -62,7 +66,7 @@ ComboboxSubmenu::ComboboxSubmenu()
     label.setColour (juce::Label::textColourId, juce::Colour (labelColour));
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    menu.setLookAndFeel (&getLookAndFeel());
+    menuLookAndFeel = &getLookAndFeel();
 }
 
 ComboboxSubmenu::~ComboboxSubmenu()
@@ -80,6 +84,44 @@ juce::File ComboboxSubmenu::getRootFolder() const
     return settings.getPresetsFolder();
 }
 
+std::vector<juce::File> ComboboxSubmenu::topLevelFolders() const
+{
+    if (extraFolders.isEmpty())
+        return { getRootFolder() };
+
+    std::vector<juce::File> folders;
+
+    for (const auto& path : extraFolders)
+        if (juce::File::isAbsolutePath (path))
+            folders.emplace_back (path);
+
+    return folders;
+}
+
+bool ComboboxSubmenu::FolderStamp::operator== (const FolderStamp& other) const
+{
+    return path == other.path && device == other.device && inode == other.inode && modifiedNs == other.modifiedNs
+           && changedNs == other.changedNs;
+}
+
+ComboboxSubmenu::FolderStamp ComboboxSubmenu::stampOf (const std::string& path)
+{
+    FolderStamp stamp;
+    stamp.path = path;
+    struct stat info {};
+
+    // A folder that cannot be read stays all zeros, which differs from any folder that can.
+    if (::stat (path.c_str(), &info) == 0)
+    {
+        stamp.device = (juce::uint64) info.st_dev;
+        stamp.inode = (juce::uint64) info.st_ino;
+        stamp.modifiedNs = (juce::int64) info.st_mtim.tv_sec * nsPerSecond + info.st_mtim.tv_nsec;
+        stamp.changedNs = (juce::int64) info.st_ctim.tv_sec * nsPerSecond + info.st_ctim.tv_nsec;
+    }
+
+    return stamp;
+}
+
 bool ComboboxSubmenu::enterFolder (const juce::File& realFolder)
 {
     if (foldersLeft <= 0)
@@ -91,42 +133,95 @@ bool ComboboxSubmenu::enterFolder (const juce::File& realFolder)
         return false;
 
     --foldersLeft;
+    // Adding, removing or renaming an entry changes a folder's times.
+    stamps.push_back (stampOf (key));
     return true;
 }
 
-void ComboboxSubmenu::buildMenu()
+bool ComboboxSubmenu::foldersChanged() const
 {
-    menu.clear();
+    std::vector<std::string> topLevel;
+
+    for (const auto& folder : topLevelFolders())
+        topLevel.push_back (realPathOf (folder));
+
+    if (topLevel != scannedTopLevel)
+        return true;
+
+    for (const auto& stamp : stamps)
+        if (stamp.modifiedNs >= trustedBeforeNs || stampOf (stamp.path) != stamp)
+            return true;
+
+    return false;
+}
+
+void ComboboxSubmenu::scanIfChanged()
+{
+    if (! menuBuilt || foldersChanged())
+        scan();
+}
+
+void ComboboxSubmenu::scan()
+{
+    const auto selectedPath = getCurrentPresetPath();
+
+    struct timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    trustedBeforeNs = (juce::int64) now.tv_sec * nsPerSecond + now.tv_nsec - (juce::int64) racyChangeMs * 1000000;
+
+    entries.clear();
     paths.clear();
     nextId = 1;
     visitedFolders.clear();
+    stamps.clear();
+    scannedTopLevel.clear();
     foldersLeft = maxFolders;
+    presetsLeft = maxPresets;
 
-    auto scan = [this] (const juce::File& folder)
+    // The top level's own presets are counted first, so no sub-folder crowds them out of the cap.
+    std::vector<std::pair<juce::File, std::vector<juce::File>>> topLevel;
+
+    for (const auto& folder : topLevelFolders())
     {
         const auto real = realPathOf (folder);
+        scannedTopLevel.push_back (real);
 
         if (! real.empty() && juce::File (real).isDirectory() && enterFolder (juce::File (real)))
-            addFolderContents (menu, juce::File (real), 0);
-    };
-
-    if (! extraFolders.isEmpty())
-    {
-        for (const auto& path : extraFolders)
-            if (juce::File::isAbsolutePath (path))
-                scan (juce::File (path));
-    }
-    else
-    {
-        scan (getRootFolder());
+            topLevel.emplace_back (juce::File (real), takePresetFiles (juce::File (real)));
     }
 
-    menu.addSeparator();
-    menu.addItem (openFolderItemId, openFolderText, true, false);
+    for (const auto& [folder, presets] : topLevel)
+        addFolderContents (entries, folder, 0, presets);
+
     menuBuilt = true;
+
+    // The ids may have moved; the selected preset keeps its selection by its path.
+    if (const auto index = paths.indexOf (selectedPath); selectedPath.isNotEmpty() && index >= 0)
+        selectedId = index + 1;
 }
 
-void ComboboxSubmenu::addFolderContents (juce::PopupMenu& target, const juce::File& folder, int depth)
+std::vector<juce::File> ComboboxSubmenu::takePresetFiles (const juce::File& folder)
+{
+    std::vector<juce::File> presets;
+
+    for (const auto& file : childrenOf (folder, juce::File::findFiles, presetPattern))
+    {
+        // The pattern matches any letter case; preset files are ".vlp" in lower case.
+        if (file.getFileExtension() != presetExtension)
+            continue;
+
+        if ((int) presets.size() >= presetsLeft)
+            break;
+
+        presets.push_back (file);
+    }
+
+    presetsLeft -= (int) presets.size();
+    return presets;
+}
+
+void ComboboxSubmenu::addFolderContents (std::vector<Entry>& target, const juce::File& folder, int depth,
+                                         const std::vector<juce::File>& ownPresets)
 {
     if (depth < maxFolderDepth)
     {
@@ -144,43 +239,59 @@ void ComboboxSubmenu::addFolderContents (juce::PopupMenu& target, const juce::Fi
                 continue;
 
             if (hideEmptyFolders && subFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, presetPattern) == 0)
+            {
+                // Watched all the same: a preset put there shows at the next step.
+                stamps.push_back (stampOf (real));
                 continue;
+            }
 
             // A folder seen before (a link back up the tree, or a second link to it) is left out.
             if (! enterFolder (subFolder))
                 continue;
 
-            juce::PopupMenu subMenu;
-            addFolderContents (subMenu, subFolder, depth + 1);
-            target.addSubMenu (subFolder.getFileName(), subMenu, true);
+            Entry entry { subFolder.getFileName(), 0, {} };
+            const auto presets = takePresetFiles (subFolder);
+            addFolderContents (entry.children, subFolder, depth + 1, presets);
+            target.push_back (std::move (entry));
         }
     }
 
-    addPresetFiles (target, folder);
-}
-
-void ComboboxSubmenu::addPresetFiles (juce::PopupMenu& target, const juce::File& folder)
-{
-    for (const auto& file : childrenOf (folder, juce::File::findFiles, presetPattern))
+    for (const auto& file : ownPresets)
     {
-        // The pattern matches any letter case; preset files are ".vlp" in lower case.
-        if (file.getFileExtension() != presetExtension)
-            continue;
-
-        if (nextId > maxPresets)
-            return;
-
-        const auto id = nextId++;
-        target.addItem (id, file.getFileNameWithoutExtension(), true, id == selectedId);
+        target.push_back ({ file.getFileNameWithoutExtension(), nextId++, {} });
         paths.add (file.getFullPathName());
     }
+}
+
+juce::PopupMenu ComboboxSubmenu::makeMenu (const std::vector<Entry>& list) const
+{
+    juce::PopupMenu menu;
+
+    for (const auto& entry : list)
+    {
+        if (entry.id == 0)
+            menu.addSubMenu (entry.name, makeMenu (entry.children), true);
+        else
+            menu.addItem (entry.id, entry.name, true, entry.id == selectedId);
+    }
+
+    return menu;
+}
+
+juce::PopupMenu ComboboxSubmenu::getMenu() const
+{
+    auto menu = makeMenu (entries);
+    menu.addSeparator();
+    menu.addItem (openFolderItemId, openFolderText, true, false);
+    menu.setLookAndFeel (menuLookAndFeel.get());
+    return menu;
 }
 
 void ComboboxSubmenu::rebuildPresetMenu (bool delayed)
 {
     if (! delayed)
     {
-        buildMenu();
+        scan();
         return;
     }
 
@@ -191,7 +302,7 @@ void ComboboxSubmenu::rebuildPresetMenu (bool delayed)
 void ComboboxSubmenu::timerCallback()
 {
     stopTimer();
-    buildMenu();
+    scan();
 }
 
 //==============================================================================
@@ -208,7 +319,7 @@ juce::String ComboboxSubmenu::normalisePath (const juce::String& path)
 void ComboboxSubmenu::setPreset (const juce::String& text, bool labelOnly, bool rebuild)
 {
     if (rebuild)
-        buildMenu();
+        scan();
 
     if (labelOnly)
     {
@@ -239,7 +350,7 @@ void ComboboxSubmenu::setPreset (const juce::String& text, bool labelOnly, bool 
     }
 
     if (! menuBuilt)
-        buildMenu();
+        scan();
 }
 
 juce::String ComboboxSubmenu::getCurrentPresetPath() const
@@ -252,25 +363,30 @@ juce::String ComboboxSubmenu::getCurrentPresetPath() const
 
 void ComboboxSubmenu::nextPreset()
 {
+    // The kept list serves, unless the folder changed since it was read.
+    scanIfChanged();
+
     // From no selection (0, or -1 after a delete) the first preset comes next.
     selectedId = juce::jmax (selectedId, 0) + 1;
 
     if (selectedId >= nextId)
         selectedId = 1;
 
-    setPreset (getCurrentPresetPath(), false, true);
+    setPreset (getCurrentPresetPath(), false, false);
     sendChangeMessage();
 }
 
 void ComboboxSubmenu::previousPreset()
 {
+    scanIfChanged();
+
     const auto old = selectedId;
     selectedId = old - 1;
 
     if (old == 1 || selectedId < 0)
         selectedId = nextId - 1;
 
-    setPreset (getCurrentPresetPath(), false, true);
+    setPreset (getCurrentPresetPath(), false, false);
     sendChangeMessage();
 }
 
@@ -285,8 +401,9 @@ void ComboboxSubmenu::menuItemChosen (int itemId)
         return;
     }
 
+    // The ids are those of the menu just shown, made from the list the opening read.
     selectedId = itemId;
-    setPreset (getCurrentPresetPath(), false, true);
+    setPreset (getCurrentPresetPath(), false, false);
     sendChangeMessage();
 }
 
@@ -294,7 +411,7 @@ void ComboboxSubmenu::menuItemChosen (int itemId)
 void ComboboxSubmenu::setMenuLookAndFeel (juce::LookAndFeel* lookAndFeel)
 {
     label.setLookAndFeel (lookAndFeel);
-    menu.setLookAndFeel (lookAndFeel);
+    menuLookAndFeel = lookAndFeel;
 }
 
 void ComboboxSubmenu::setLabelFont (const juce::Font& font)
@@ -306,19 +423,19 @@ void ComboboxSubmenu::setLabelFont (const juce::Font& font)
 void ComboboxSubmenu::setRootFolder (const juce::String& path)
 {
     rootOverride = path;
-    buildMenu();
+    scan();
 }
 
 void ComboboxSubmenu::setExtraFolders (const juce::StringArray& folders)
 {
     extraFolders = folders;
-    buildMenu();
+    scan();
 }
 
 void ComboboxSubmenu::setExcludedFolderNames (const juce::StringArray& names)
 {
     excludedNames = names;
-    buildMenu();
+    scan();
 }
 
 void ComboboxSubmenu::setHideEmptyFolders (bool shouldHide)
@@ -349,15 +466,15 @@ void ComboboxSubmenu::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (! menuBuilt)
-        buildMenu();
+    // What the user is shown is what the folder holds now.
+    scan();
 
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (this)
-                            .withMinimumWidth (getWidth())
-                            .withMaximumNumColumns (menuColumns)
-                            .withStandardItemHeight (menuItemHeight),
-                        juce::ModalCallbackFunction::forComponent (menuCallback, this));
+    getMenu().showMenuAsync (juce::PopupMenu::Options()
+                                 .withTargetComponent (this)
+                                 .withMinimumWidth (getWidth())
+                                 .withMaximumNumColumns (menuColumns)
+                                 .withStandardItemHeight (menuItemHeight),
+                             juce::ModalCallbackFunction::forComponent (menuCallback, this));
 }
 
 void ComboboxSubmenu::menuCallback (int result, ComboboxSubmenu* browser)
@@ -369,7 +486,7 @@ void ComboboxSubmenu::menuCallback (int result, ComboboxSubmenu* browser)
 
 void ComboboxSubmenu::lookAndFeelChanged()
 {
-    menu.setLookAndFeel (&getLookAndFeel());
+    menuLookAndFeel = &getLookAndFeel();
 }
 
 void ComboboxSubmenu::resized()

@@ -63,6 +63,18 @@ const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::
     return nullptr;
 }
 
+/** The texts of the ticked items, sub-menus included. */
+juce::StringArray tickedItems (const juce::PopupMenu& menu)
+{
+    juce::StringArray ticked;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().isTicked)
+            ticked.add (it.getItem().text);
+
+    return ticked;
+}
+
 void makeLink (const juce::File& link, const juce::File& target)
 {
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
@@ -602,6 +614,7 @@ TEST_F (PresetFolderTest, ASavedPresetLoadsBackAndIsSelectedAndAFailedSaveIsShow
     EXPECT_EQ (processor->presetPath, mine.getFullPathName());
     EXPECT_EQ (browser.getLabelText(), "My Sound");
     EXPECT_EQ (browser.getCurrentPresetPath(), mine.getFullPathName()) << "the menu was rebuilt with the new file";
+    EXPECT_EQ (tickedItems (browser.getMenu()).joinIntoString (", "), "My Sound") << "the tick follows at once";
 
     setValue (Parameter::Cutoff, 0.0f);
     ASSERT_TRUE (processor->loadPresetFile (mine.getFullPathName()));
