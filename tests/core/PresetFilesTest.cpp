@@ -392,3 +392,55 @@ TEST_F (PresetFilesTest, OnlyAnExistingPresetInsideThePresetsFolderIsUsable)
         }
     }
 }
+
+TEST_F (PresetFilesTest, ASaveMayMakeANewFileAnywhereButReplaceOnlyPresetsOfTheFolderLinksFollowedToTheirEnd)
+{
+    const auto folder = presetsFolder();
+    const auto outside = sandbox.root.getChildFile ("outside");
+    outside.createDirectory();
+    outside.getChildFile ("victim.vlp").replaceWithText ("someone else's");
+    folder.getChildFile ("Mine.vlp").replaceWithText ("<Zapling_SETTINGS/>");
+    folder.getChildFile ("User").createDirectory();
+
+    auto link = [&] (const char* name, const juce::String& target)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_EQ (::symlink (target.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0) << name;
+        return file;
+    };
+
+    // Links that lead nowhere yet: the place they would write decides.
+    const auto outwards = link ("Escape.vlp", outside.getChildFile ("new.vlp").getFullPathName());
+    const auto chained = link ("Chain.vlp", "Escape.vlp");
+    const auto relativeOut = link ("Up.vlp", outside.getChildFile ("other.vlp").getRelativePathFrom (folder));
+    const auto inwards = link ("Alias.vlp", "User/Fresh.vlp");
+    const auto notAPreset = link ("Text.vlp", "User/notes.txt");
+    const auto intoMissingFolder = link ("Nowhere.vlp", "Missing/Fresh.vlp");
+    // Links to files that exist.
+    const auto toVictim = link ("Victim.vlp", outside.getChildFile ("victim.vlp").getFullPathName());
+    const auto toMine = link ("Mine Again.vlp", "Mine.vlp");
+    const auto loop = link ("Loop.vlp", "Loop.vlp");
+
+    const std::pair<juce::File, bool> cases[] = {
+        { folder.getChildFile ("User/New.vlp"), true },
+        { outside.getChildFile ("new.vlp"), true }, // a new file wherever the user chose
+        { folder.getChildFile ("Mine.vlp"), true },
+        { outside.getChildFile ("victim.vlp"), false },
+        { outwards, false },
+        { chained, false },
+        { relativeOut, false },
+        { inwards, true },
+        { notAPreset, false },
+        { intoMissingFolder, false },
+        { toVictim, false },
+        { toMine, true },
+        { loop, false },
+        { folder, false },
+        { juce::File(), false },
+    };
+
+    for (const auto& [file, allowed] : cases)
+        EXPECT_EQ (PresetFiles::maySaveTo (file, folder), allowed) << file.getFullPathName();
+
+    EXPECT_FALSE (outside.getChildFile ("new.vlp").exists()) << "deciding writes nothing";
+}

@@ -596,9 +596,12 @@ TEST_F (PresetFolderTest, ASavedPresetLoadsBackAndIsSelectedAndAFailedSaveIsShow
     makePresets();
     auto& browser = window->presetBrowser;
 
-    // No preset selected: the dialog starts in the user folder with no name.
+    // No preset selected: the dialog starts in the user folder, made for it, with no name.
+    ASSERT_FALSE (presetsFolder().getChildFile ("User").exists());
     browser.setPreset ("Init", false, true);
-    EXPECT_EQ (window->getInitialSaveFile(), presetsFolder().getChildFile ("User"));
+    const auto start = window->getInitialSaveFile();
+    EXPECT_EQ (start, presetsFolder().getChildFile ("User"));
+    EXPECT_TRUE (start.isDirectory());
     // A preset: the dialog starts at it, unless it is a factory preset.
     browser.setPreset (files[3], false, true);
     EXPECT_EQ (window->getInitialSaveFile(), juce::File (files[3]));
@@ -659,6 +662,101 @@ TEST_F (PresetFolderTest, ASavedPresetLoadsBackAndIsSelectedAndAFailedSaveIsShow
     window->onSavePresetFileChosen (juce::File());
     EXPECT_EQ (failures.size(), 4);
     EXPECT_EQ (processor->presetPath, plainPath);
+}
+
+TEST_F (PresetFolderTest, ReplacingAnotherFileThanTheNameTypedIsAskedAboutFirst)
+{
+    open();
+    makePresets();
+    juce::StringArray questions;
+    std::function<void (bool)> answer;
+    window->questionAsker = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> a)
+    {
+        questions.add (title + ": " + message);
+        answer = std::move (a);
+    };
+
+    setValue (Parameter::Cutoff, 0.2f);
+    const auto keep = savePreset ("User/Keep.vlp");
+    const auto kept = keep.loadFileAsString();
+
+    struct Case
+    {
+        const char* typed;
+        bool asked; // by the window; the dialog asked about the name typed when it existed
+    };
+
+    // The file written is Keep.vlp whatever extension, or case of it, was typed.
+    const Case cases[] = { { "Keep", true }, { "Keep.VLP", true }, { "Keep.txt", true }, { "Keep.vlp", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto typed = presetsFolder().getChildFile ("User").getChildFile (c.typed);
+        ASSERT_TRUE (keep.replaceWithText (kept));
+        processor->presetPath = "before";
+        setValue (Parameter::Cutoff, 0.7f);
+        questions.clear();
+        answer = nullptr;
+
+        window->onSavePresetFileChosen (typed);
+
+        if (! c.asked)
+        {
+            EXPECT_TRUE (questions.isEmpty());
+            EXPECT_NE (keep.loadFileAsString(), kept);
+            continue;
+        }
+
+        ASSERT_EQ (questions.size(), 1);
+        EXPECT_EQ (questions[0], "Replace Preset: A preset of this name exists. Replace Keep.vlp?");
+        EXPECT_EQ (keep.loadFileAsString(), kept) << "nothing written before the answer";
+
+        answer (false);
+        EXPECT_EQ (keep.loadFileAsString(), kept);
+        EXPECT_EQ (processor->presetPath, "before");
+
+        window->onSavePresetFileChosen (typed);
+        ASSERT_EQ (questions.size(), 2);
+        answer (true);
+        EXPECT_NE (keep.loadFileAsString(), kept);
+        EXPECT_EQ (processor->presetPath, keep.getFullPathName());
+        EXPECT_EQ (window->presetBrowser.getLabelText(), "Keep");
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    }
+
+    // A name that is new after ".vlp" is added asks nothing.
+    questions.clear();
+    window->onSavePresetFileChosen (presetsFolder().getChildFile ("User/Fresh.VLP"));
+    EXPECT_TRUE (questions.isEmpty());
+    EXPECT_TRUE (presetsFolder().getChildFile ("User/Fresh.vlp").existsAsFile());
+    // The answer of a window that is gone reaches nothing.
+    window->onSavePresetFileChosen (presetsFolder().getChildFile ("User/Keep"));
+    ASSERT_TRUE (answer != nullptr);
+    closeEditor (*processor, editor);
+    answer (true);
+}
+
+TEST_F (PresetFolderTest, ALinkInTheFolderThatLeadsNowhereNeverWritesOutsideIt)
+{
+    open();
+    makePresets();
+    const auto escape = presetsFolder().getChildFile ("Escape.vlp");
+    const auto target = outside.getChildFile ("new.vlp");
+    makeLink (escape, target);
+
+    window->onSavePresetFileChosen (escape);
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_EQ (failures[0], juce::String ("Could Not Save Preset: ") + PresetFiles::kSaveFailedMessage);
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (escape.isSymbolicLink());
+
+    // One that leads to a new preset inside the folder writes it there.
+    const auto alias = presetsFolder().getChildFile ("Alias.vlp");
+    makeLink (alias, presetsFolder().getChildFile ("Bass/Fresh.vlp"));
+    window->onSavePresetFileChosen (alias);
+    EXPECT_EQ (failures.size(), 1);
+    EXPECT_TRUE (presetsFolder().getChildFile ("Bass/Fresh.vlp").existsAsFile());
 }
 
 TEST_F (PresetFolderTest, DeleteMovesOnlyPresetsOfTheFolderToTheTrashAndReportsAFailingTrash)
