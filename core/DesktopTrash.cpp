@@ -1,5 +1,7 @@
 #include "core/DesktopTrash.h"
 
+#include "core/PathBytes.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -31,7 +33,7 @@ juce::File absoluteFolderFromVariable (const char* name, const char* subPath)
     if (value == nullptr || value[0] != '/')
         return {};
 
-    return juce::File (juce::String::fromUTF8 (value)).getChildFile (subPath);
+    return juce::File (PathBytes::toText (value)).getChildFile (subPath);
 }
 
 bool makePrivateFolder (const juce::File& folder)
@@ -80,7 +82,7 @@ bool writeAll (int fd, const char* data, size_t left)
 /** The bytes of a path as the system takes them. */
 std::string bytesOf (const juce::File& file)
 {
-    return file.getFullPathName().toStdString();
+    return PathBytes::toBytes (file.getFullPathName());
 }
 } // namespace
 
@@ -96,12 +98,12 @@ juce::File DesktopTrash::getHomeTrashFolder()
 
 juce::String DesktopTrash::makeTrashInfo (const juce::File& original, juce::Time deletionTime)
 {
+    // The bytes of the name, whatever they are, as the trash layout records them.
     juce::String path;
-    const auto utf8 = original.getFullPathName().toUTF8();
 
-    for (auto* byte = utf8.getAddress(); *byte != 0; ++byte)
+    for (const char byte : bytesOf (original))
     {
-        const auto c = (unsigned char) *byte;
+        const auto c = (unsigned char) byte;
 
         if (c < 0x80 && std::strchr (plainPathCharacters, (int) c) != nullptr)
             path << (char) c;

@@ -3,6 +3,7 @@
 #include "core/DocumentReader.h"
 #include "core/FileReplacer.h"
 #include "core/OrbelParameter.h"
+#include "core/PathBytes.h"
 #include "core/StateDocument.h"
 #include "core/ZaplingAudioProcessor.h"
 
@@ -66,12 +67,7 @@ namespace
 /** The path with every link and dot-dot resolved by the system; empty when it does not exist. */
 juce::String realPath (const juce::File& file)
 {
-    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
-    if (resolved == nullptr)
-        return {};
-    const auto result = juce::String::fromUTF8 (resolved);
-    std::free (resolved);
-    return result;
+    return PathBytes::realPath (file.getFullPathName());
 }
 
 /** A ".vlp" name whose real folder lies inside the real presets folder (the file itself need not
@@ -90,7 +86,7 @@ bool isPresetPlaceInside (const juce::File& file, const juce::File& presetsFolde
 bool PresetFiles::isPresetFileInside (const juce::File& file, const juce::File& presetsFolder)
 {
     // Exactly ".vlp", as the preset browser lists them.
-    if (file == juce::File() || ! file.existsAsFile() || file.getFileExtension() != kExtension)
+    if (file == juce::File() || ! PathBytes::isRegularFile (file.getFullPathName()) || file.getFileExtension() != kExtension)
         return false;
 
     // Compare the real locations, so that neither "..", nor a link inside the folder that points

@@ -2,6 +2,7 @@
 
 #include "core/DesktopTrash.h"
 #include "core/OrbelParameter.h"
+#include "core/PathBytes.h"
 #include "core/PresetFiles.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingProcessorEditor.h"
@@ -665,7 +666,8 @@ juce::File ZaplingPluginWindow::getInitialSaveFile()
     if (path.isEmpty())
         return userFolder;
 
-    return userFolder.getChildFile (juce::File::createFileWithoutCheckingPath (path).getFileName());
+    // A name whose bytes are not UTF-8 is offered as it reads.
+    return userFolder.getChildFile (PathBytes::forDisplay (juce::File::createFileWithoutCheckingPath (path).getFileName()));
 }
 
 void ZaplingPluginWindow::onSavePresetClicked()
@@ -778,7 +780,7 @@ void ZaplingPluginWindow::onDeletePresetConfirmed (int result, const juce::Strin
 
     // Nothing outside the presets folder is deleted, whatever path the browser holds (a
     // link inside the folder may point anywhere).
-    if (! file.existsAsFile() || ! PresetFiles::isPresetFileInside (file, windowSettings.getPresetsFolder()))
+    if (! PresetFiles::isPresetFileInside (file, windowSettings.getPresetsFolder()))
         return;
 
     const auto moved = DesktopTrash::moveToTrash (file);

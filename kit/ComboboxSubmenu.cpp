@@ -1,12 +1,15 @@
 #include "kit/ComboboxSubmenu.h"
 
+#include "core/PathBytes.h"
 #include "kit/LinkLauncher.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -15,40 +18,97 @@ namespace orbel
 
 namespace
 {
-/** Folders and files in menu order: natural order of the names (with extension), ignoring case. */
+/** Folders and files in menu order: natural order of the names as shown (with extension),
+    ignoring case. */
 void sortForMenu (std::vector<juce::File>& files)
 {
-    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    std::vector<std::pair<juce::String, juce::File>> keyed;
+    keyed.reserve (files.size());
+
+    for (auto& file : files)
+        keyed.emplace_back (PathBytes::forDisplay (file.getFileName()), std::move (file));
+
+    std::stable_sort (keyed.begin(), keyed.end(), [] (const auto& a, const auto& b)
     {
-        return a.getFileName().compareNatural (b.getFileName(), false) < 0;
+        return a.first.compareNatural (b.first, false) < 0;
     });
+
+    for (size_t i = 0; i < files.size(); ++i)
+        files[i] = std::move (keyed[i].second);
 }
 
-std::vector<juce::File> childrenOf (const juce::File& folder, int whatToLookFor, const juce::String& pattern)
+/** Calls back with each entry of a folder (not "." or ".."), whatever the bytes of its name, and
+    whether it is a folder, a regular file or neither (links followed). */
+template <typename Callback>
+void forEachEntry (const juce::File& folder, Callback&& callback)
 {
-    const auto found = folder.findChildFiles (whatToLookFor, false, pattern);
-    std::vector<juce::File> files (found.begin(), found.end());
-    sortForMenu (files);
-    return files;
-}
+    DIR* dir = ::opendir (PathBytes::toBytes (folder.getFullPathName()).c_str());
+    if (dir == nullptr)
+        return;
 
-/** The folder with every symbolic link in its path resolved; empty when it cannot be resolved. */
-std::string realPathOf (const juce::File& file)
-{
-    std::string result;
+    const juce::ScopeGuard closeFolder { [dir] { ::closedir (dir); } };
 
-    if (char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr))
+    while (const auto* entry = ::readdir (dir))
     {
-        result = resolved;
-        std::free (resolved);
-    }
+        if (std::strcmp (entry->d_name, ".") == 0 || std::strcmp (entry->d_name, "..") == 0)
+            continue;
 
-    return result;
+        const auto child = folder.getChildFile (PathBytes::toText (entry->d_name));
+        bool isFolder = entry->d_type == DT_DIR, isFile = entry->d_type == DT_REG;
+
+        // Links (and file systems that do not say) need a look at what the entry leads to.
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info {};
+            if (::stat (PathBytes::toBytes (child.getFullPathName()).c_str(), &info) == 0)
+            {
+                isFolder = S_ISDIR (info.st_mode);
+                isFile = S_ISREG (info.st_mode);
+            }
+        }
+
+        callback (child, isFolder, isFile);
+    }
+}
+
+/** One read of a folder: its sub-folders (links to folders included) and its preset files
+    (".vlp" in lower case; the pattern matches any case), each in menu order. */
+void listFolder (const juce::File& folder, std::vector<juce::File>* folders, std::vector<juce::File>* presets)
+{
+    forEachEntry (folder, [&] (const juce::File& child, bool isFolder, bool isFile)
+    {
+        if (isFolder && folders != nullptr)
+            folders->push_back (child);
+        else if (isFile && presets != nullptr && child.getFileName().endsWith (ComboboxSubmenu::presetExtension))
+            presets->push_back (child);
+    });
+
+    if (folders != nullptr)
+        sortForMenu (*folders);
+    if (presets != nullptr)
+        sortForMenu (*presets);
+}
+
+/** True when the folder directly holds a file or folder that matches the preset pattern. */
+bool holdsPresetNames (const juce::File& folder)
+{
+    bool found = false;
+    forEachEntry (folder, [&] (const juce::File& child, bool, bool)
+    {
+        found = found || child.getFileName().endsWithIgnoreCase (ComboboxSubmenu::presetExtension);
+    });
+    return found;
+}
+
+/** The path with every symbolic link resolved; empty when it cannot be resolved. */
+juce::String realPathOf (const juce::File& file)
+{
+    return PathBytes::realPath (file.getFullPathName());
 }
 
 juce::String nameWithoutExtension (const juce::String& path)
 {
-    return juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
+    return PathBytes::forDisplay (juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension());
 }
 
 constexpr const char* modifiedMark = " *";
@@ -127,7 +187,7 @@ bool ComboboxSubmenu::enterFolder (const juce::File& realFolder)
     if (foldersLeft <= 0)
         return false;
 
-    const auto key = realFolder.getFullPathName().toStdString();
+    const auto key = PathBytes::toBytes (realFolder.getFullPathName());
 
     if (! visitedFolders.insert (key).second)
         return false;
@@ -140,10 +200,10 @@ bool ComboboxSubmenu::enterFolder (const juce::File& realFolder)
 
 bool ComboboxSubmenu::foldersChanged() const
 {
-    std::vector<std::string> topLevel;
+    juce::StringArray topLevel;
 
     for (const auto& folder : topLevelFolders())
-        topLevel.push_back (realPathOf (folder));
+        topLevel.add (realPathOf (folder));
 
     if (topLevel != scannedTopLevel)
         return true;
@@ -184,9 +244,9 @@ void ComboboxSubmenu::scan()
     for (const auto& folder : topLevelFolders())
     {
         const auto real = realPathOf (folder);
-        scannedTopLevel.push_back (real);
+        scannedTopLevel.add (real);
 
-        if (! real.empty() && juce::File (real).isDirectory() && enterFolder (juce::File (real)))
+        if (real.isNotEmpty() && enterFolder (juce::File (real)))
             topLevel.emplace_back (juce::File (real), takePresetFiles (juce::File (real)));
     }
 
@@ -203,18 +263,10 @@ void ComboboxSubmenu::scan()
 std::vector<juce::File> ComboboxSubmenu::takePresetFiles (const juce::File& folder)
 {
     std::vector<juce::File> presets;
+    listFolder (folder, nullptr, &presets);
 
-    for (const auto& file : childrenOf (folder, juce::File::findFiles, presetPattern))
-    {
-        // The pattern matches any letter case; preset files are ".vlp" in lower case.
-        if (file.getFileExtension() != presetExtension)
-            continue;
-
-        if ((int) presets.size() >= presetsLeft)
-            break;
-
-        presets.push_back (file);
-    }
+    if ((int) presets.size() > presetsLeft)
+        presets.resize ((size_t) juce::jmax (0, presetsLeft));
 
     presetsLeft -= (int) presets.size();
     return presets;
@@ -226,22 +278,25 @@ void ComboboxSubmenu::addFolderContents (std::vector<Entry>& target, const juce:
     if (depth < maxFolderDepth)
     {
         // Hidden folders count; links to folders are listed under their target's name.
-        for (const auto& child : childrenOf (folder, juce::File::findDirectories, "*"))
+        std::vector<juce::File> children;
+        listFolder (folder, &children, nullptr);
+
+        for (const auto& child : children)
         {
             const auto real = realPathOf (child);
 
-            if (real.empty())
+            if (real.isEmpty())
                 continue;
 
             const juce::File subFolder (real);
 
-            if (! subFolder.isDirectory() || excludedNames.contains (subFolder.getFileName()))
+            if (excludedNames.contains (subFolder.getFileName()))
                 continue;
 
-            if (hideEmptyFolders && subFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, presetPattern) == 0)
+            if (hideEmptyFolders && ! holdsPresetNames (subFolder))
             {
                 // Watched all the same: a preset put there shows at the next step.
-                stamps.push_back (stampOf (real));
+                stamps.push_back (stampOf (PathBytes::toBytes (real)));
                 continue;
             }
 
@@ -249,7 +304,7 @@ void ComboboxSubmenu::addFolderContents (std::vector<Entry>& target, const juce:
             if (! enterFolder (subFolder))
                 continue;
 
-            Entry entry { subFolder.getFileName(), 0, {} };
+            Entry entry { PathBytes::forDisplay (subFolder.getFileName()), 0, {} };
             const auto presets = takePresetFiles (subFolder);
             addFolderContents (entry.children, subFolder, depth + 1, presets);
             target.push_back (std::move (entry));
@@ -258,7 +313,7 @@ void ComboboxSubmenu::addFolderContents (std::vector<Entry>& target, const juce:
 
     for (const auto& file : ownPresets)
     {
-        target.push_back ({ file.getFileNameWithoutExtension(), nextId++, {} });
+        target.push_back ({ PathBytes::forDisplay (file.getFileNameWithoutExtension()), nextId++, {} });
         paths.add (file.getFullPathName());
     }
 }
@@ -337,13 +392,13 @@ void ComboboxSubmenu::setPreset (const juce::String& text, bool labelOnly, bool 
         const auto path = normalisePath (text);
         label.setText (nameWithoutExtension (path), juce::dontSendNotification);
 
-        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+        if (juce::File::isAbsolutePath (path) && PathBytes::isRegularFile (path))
         {
             // The menu lists real paths; a path reached through a link finds its item too.
             auto index = paths.indexOf (path);
 
             if (index < 0)
-                index = paths.indexOf (juce::String (realPathOf (juce::File (path))));
+                index = paths.indexOf (realPathOf (juce::File (path)));
 
             selectedId = index + 1;
         }

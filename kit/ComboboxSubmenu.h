@@ -20,8 +20,10 @@ namespace orbel
     files), so previous and next walk through them and wrap around. The browser loads nothing: a
     pick or a step sends a change message and the listener loads `getCurrentPresetPath()`.
 
-    The scan follows symbolic links to folders but visits every real folder once, so a link loop
-    ends; it is bounded in depth and size. Each folder's own presets are counted before its
+    The scan lists every preset whatever the bytes of its name: paths are held as PathBytes text
+    (so they open again and travel in the state), names are shown as they read. It follows
+    symbolic links to folders but visits every real folder once, so a link loop ends; it is
+    bounded in depth and size. Each folder's own presets are counted before its
     sub-folders are scanned, so presets deep down never crowd a folder above them (the top level
     least of all) out of the cap.
 
@@ -173,11 +175,11 @@ private:
     int selectedId = 0; // 0 or -1: nothing selected
     GlobalSettings settings;
 
-    // The last scan: every folder it read (real paths), the folder and preset budgets left, and
-    // the real paths of the top-level folders it started from.
+    // The last scan: every folder it read (the bytes of their real paths), the folder and preset
+    // budgets left, and the real paths of the top-level folders it started from.
     std::set<std::string> visitedFolders;
     std::vector<FolderStamp> stamps;
-    std::vector<std::string> scannedTopLevel;
+    juce::StringArray scannedTopLevel;
     int foldersLeft = 0;
     int presetsLeft = 0;
     /** Folder times after this (ns since 1970) were too close to the last scan to be trusted. */

@@ -2,6 +2,7 @@
 
 #include "core/DesktopTrash.h"
 #include "core/OrbelParameter.h"
+#include "core/PathBytes.h"
 #include "core/PresetFiles.h"
 #include "kit/LinkLauncher.h"
 #include "kit/OrbelKnob.h"
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <unistd.h>
 
@@ -757,6 +761,39 @@ TEST_F (PresetFolderTest, ALinkInTheFolderThatLeadsNowhereNeverWritesOutsideIt)
     window->onSavePresetFileChosen (alias);
     EXPECT_EQ (failures.size(), 1);
     EXPECT_TRUE (presetsFolder().getChildFile ("Bass/Fresh.vlp").existsAsFile());
+}
+
+TEST_F (PresetFolderTest, APresetNamedInLatin1IsListedLoadedAndDeleted)
+{
+    open();
+    makePresets();
+    auto& browser = window->presetBrowser;
+
+    // "Leadé.vlp" with é as the one byte 0xE9, as a Latin-1 system names it.
+    setValue (Parameter::Cutoff, 0.66f);
+    const auto written = savePreset ("written.vlp");
+    const auto bytes = PathBytes::toBytes (presetsFolder().getFullPathName()) + "/Lead\xe9.vlp";
+    ASSERT_EQ (::rename (written.getFullPathName().toRawUTF8(), bytes.c_str()), 0);
+    const auto path = PathBytes::toText (bytes.c_str());
+    setValue (Parameter::Cutoff, 0.0f);
+
+    // Listed after Lead.vlp; the step to it loads it and the processor holds its path.
+    browser.setPreset (files[3], false, true);
+    ASSERT_EQ (browser.getLabelText(), "Lead");
+    window->nextPresetButton.onClick();
+    ASSERT_TRUE (pumpUntil ([&] { return processor->presetPath == path; }, 10000));
+    EXPECT_EQ (browser.getLabelText(), juce::String::fromUTF8 ("Lead\xc3\xa9"));
+    EXPECT_NEAR (value (Parameter::Cutoff), 0.66f, 1e-4);
+
+    // Deleted, it goes to the trash under its own bytes, its origin noted byte for byte.
+    window->onDeletePresetConfirmed (1, browser.getCurrentPresetPath());
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    EXPECT_FALSE (PathBytes::isRegularFile (path));
+    const auto trash = PathBytes::toBytes (sandbox.xdgDataHome.getChildFile ("Trash").getFullPathName());
+    EXPECT_TRUE (PathBytes::isRegularFile (PathBytes::toText ((trash + "/files/Lead\xe9.vlp").c_str())));
+    std::ifstream noteFile (trash + "/info/Lead\xe9.vlp.trashinfo");
+    const std::string note ((std::istreambuf_iterator<char> (noteFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE (note.find ("/Lead%E9.vlp\n"), std::string::npos) << note;
 }
 
 TEST_F (PresetFolderTest, DeleteMovesOnlyPresetsOfTheFolderToTheTrashAndReportsAFailingTrash)

@@ -1,6 +1,7 @@
 #include "tests/kit/KitTestSupport.h"
 
 #include "core/GlobalSettings.h"
+#include "core/PathBytes.h"
 #include "kit/ComboboxSubmenu.h"
 #include "tests/core/UserFolderSandbox.h"
 
@@ -8,6 +9,7 @@
 
 #include <ctime>
 #include <functional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -462,5 +464,33 @@ TEST_F (PresetBrowserTest, TheCapLeavesOutPresetsDeepDownNeverThoseOfTheLevelsAb
     EXPECT_EQ (path (Browser::maxPresets - 1), presets.getChildFile ("Big/Mid.vlp").getFullPathName());
     EXPECT_EQ (path (Browser::maxPresets - 2), deeper.getChildFile ("p" + juce::String (Browser::maxPresets - 2) + ".vlp").getFullPathName());
     EXPECT_EQ (path (1), deeper.getChildFile ("p1.vlp").getFullPathName());
+}
+TEST_F (PresetBrowserTest, EveryPresetIsListedWhateverTheBytesOfItsNameAndItsPathNamesThoseBytes)
+{
+    preset ("Arp.vlp");
+    // Names in Latin-1 ("Leadé", a folder "Bänk") and bytes that are no text at all.
+    const auto folder = PathBytes::toBytes (presets.getFullPathName());
+    const std::string lead = folder + "/Lead\xe9.vlp", bank = folder + "/B\xe4nk", pad = bank + "/Pad\xff\xfe.vlp";
+    ASSERT_EQ (::mkdir (bank.c_str(), 0755), 0);
+
+    for (const auto& name : { lead, pad })
+    {
+        const int fd = ::open (name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+
+    browser.rebuildPresetMenu (false);
+    EXPECT_EQ (describe (browser.getMenu()), juce::String::fromUTF8 ("B\xc3\xa4nk:[Pad\xc3\xbf\xc3\xbe=1] Arp=2 Lead\xc3\xa9=3 --- Open presets folder=99999"));
+    EXPECT_EQ (PathBytes::toBytes (path (1)), pad);
+    EXPECT_EQ (PathBytes::toBytes (path (3)), lead);
+
+    // Selected by its path, shown as it reads; the steps walk through them.
+    browser.setPreset (path (3), false, false);
+    EXPECT_EQ (browser.getSelectedId(), 3);
+    EXPECT_EQ (browser.getLabelText(), juce::String::fromUTF8 ("Lead\xc3\xa9"));
+    browser.nextPreset();
+    EXPECT_EQ (PathBytes::toBytes (browser.getCurrentPresetPath()), pad);
+    EXPECT_EQ (browser.getLabelText(), juce::String::fromUTF8 ("Pad\xc3\xbf\xc3\xbe"));
 }
 } // namespace
