@@ -19,6 +19,7 @@ namespace
 using zapling::test::EditorFixture;
 using zapling::test::pumpFor;
 using zapling::test::pumpUntil;
+using zapling::test::tickedItems;
 using zapling::test::Watchdog;
 
 juce::File screenshotFolder()
@@ -90,18 +91,6 @@ Type* waitForModal (int timeoutMs = 10000)
         return found != nullptr;
     }, timeoutMs);
     return found;
-}
-
-/** The texts of the ticked items, sub-menus included. */
-juce::StringArray tickedItems (const juce::PopupMenu& menu)
-{
-    juce::StringArray ticked;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().isTicked)
-            ticked.add (it.getItem().text);
-
-    return ticked;
 }
 
 struct TopBarGui : EditorFixture
@@ -283,19 +272,10 @@ TEST_F (TopBarGui, DeleteAsksByNameAndMovesThePresetToTheTrashOnlyOnOk)
     ASSERT_EQ (processor->savePresetFile (lead.getFullPathName()), juce::String());
     window.presetBrowser.setPreset (lead.getFullPathName(), false, true);
 
-    auto openBox = [&]() -> juce::AlertWindow*
+    auto openBox = [&]
     {
         window.deletePresetButton.onClick();
-        juce::AlertWindow* box = nullptr;
-        pumpUntil ([&]
-        {
-            auto& modal = *juce::ModalComponentManager::getInstance();
-            for (int i = 0; i < modal.getNumModalComponents(); ++i)
-                if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
-                    box = alert;
-            return box != nullptr;
-        }, 10000);
-        return box;
+        return waitForModal<juce::AlertWindow>();
     };
 
     auto* box = openBox();

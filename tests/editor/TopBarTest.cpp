@@ -67,18 +67,6 @@ const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::
     return nullptr;
 }
 
-/** The texts of the ticked items, sub-menus included. */
-juce::StringArray tickedItems (const juce::PopupMenu& menu)
-{
-    juce::StringArray ticked;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().isTicked)
-            ticked.add (it.getItem().text);
-
-    return ticked;
-}
-
 void makeLink (const juce::File& link, const juce::File& target)
 {
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
