@@ -11,6 +11,7 @@
 #include "core/OrbelParameter.h"
 
 #include <cstdlib>
+#include <memory>
 
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
 
@@ -91,6 +92,15 @@ Type* waitForModal (int timeoutMs = 10000)
         return found != nullptr;
     }, timeoutMs);
     return found;
+}
+
+/** Waits until every message posted so far has been delivered (one posted now comes after
+    them); false when the guard passed first. */
+bool deliverPostedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([delivered] { return *delivered; });
 }
 
 struct TopBarGui : EditorFixture
@@ -371,7 +381,7 @@ TEST_F (TopBarGui, TheSaveDialogStartsInTheUserFolderAndTheFileWrittenIsAskedAbo
     EXPECT_EQ (question->getDescription(), "Replace Preset. A preset of this name exists. Replace Keep.vlp?");
     writePicture (question->createComponentSnapshot (question->getLocalBounds()), "replace-preset.png");
     question->exitModalState (0); // Cancel
-    pumpFor (100);
+    ASSERT_TRUE (deliverPostedMessages()) << "the answer has been delivered";
     EXPECT_EQ (keep.loadFileAsString(), kept);
 
     question = saveAs ("Keep.VLP");
