@@ -311,14 +311,11 @@ TEST_F (TopBarGui, SaveOpensTheDialogAndASecondSaveReplacesIt)
     auto& window = *editor->window;
 
     window.savePresetButton.onClick();
-    pumpFor (200);
-    ASSERT_NE (window.saveDialog, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return window.saveDialog != nullptr; }));
     const auto* first = window.saveDialog.get();
 
     window.savePresetButton.onClick();
-    pumpFor (200);
-    ASSERT_NE (window.saveDialog, nullptr);
-    EXPECT_NE (window.saveDialog.get(), first);
+    ASSERT_TRUE (pumpUntil ([&] { return window.saveDialog != nullptr && window.saveDialog.get() != first; }));
 
     // Closing the editor with the dialog open takes the dialog with it; its answer reaches nothing.
     closeEditor (*processor, editor);
