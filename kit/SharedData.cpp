@@ -351,7 +351,7 @@ void SharedData::startRetint (float newBrightness, float newContrast, std::funct
 
 void SharedData::startWorker()
 {
-    // A worker that has just found nothing left to do may still be winding down.
+    // A worker that has just found nothing left to do is returning from run().
     waitForThreadToExit (-1);
 
     // Should no thread be available, serve the requests here rather than lose them.
@@ -368,7 +368,8 @@ void SharedData::setPendingTint (float newBrightness, float newContrast)
 
 bool SharedData::slotsAreCurrent() const
 {
-    return slotsFilled && ! workerActive && filledBrightness == brightness.load() && filledContrast == contrast.load();
+    return slotsFilled && ! passInFlight && pendingCompletions.empty() && filledBrightness == brightness.load()
+           && filledContrast == contrast.load();
 }
 
 bool SharedData::areImagesReady() const
@@ -416,16 +417,38 @@ std::function<void()> SharedData::guardedBy (juce::Component& component, std::fu
     };
 }
 
+void SharedData::setWorkerStepObserver (std::function<void (WorkerStep)> observer)
+{
+    const juce::ScopedLock scopedLock (requestLock);
+    stepObserver = std::move (observer);
+}
+
+void SharedData::reachedStep (WorkerStep step)
+{
+    std::function<void (WorkerStep)> observer;
+
+    {
+        const juce::ScopedLock scopedLock (requestLock);
+        observer = stepObserver;
+    }
+
+    if (observer)
+        observer (step);
+}
+
 void SharedData::run()
 {
     for (;;)
     {
+        reachedStep (WorkerStep::waking);
         const std::lock_guard<std::mutex> passGuard (passMutex);
         float b, c;
 
         {
             const juce::ScopedLock scopedLock (requestLock);
 
+            // Nothing is left: the worker ends, as the last thing it does. A request from now on
+            // starts a new one (waiting for this thread only while it returns).
             if (pendingCompletions.empty() || threadShouldExit())
             {
                 workerActive = false;
@@ -439,9 +462,10 @@ void SharedData::run()
             runningContrast = c = contrast.load();
         }
 
+        reachedStep (WorkerStep::passStarting);
         const bool finished = performPass (b, c);
+        reachedStep (WorkerStep::passMade);
         std::vector<std::function<void()>> completions;
-        bool moreToDo = false;
 
         {
             const juce::ScopedLock scopedLock (requestLock);
@@ -454,20 +478,19 @@ void SharedData::run()
                 workerActive = false;
                 return;
             }
-
-            // With nothing more asked for, the store is idle before the completions are posted:
-            // a completion that asks whether the pictures are ready must hear yes.
-            moreToDo = ! pendingCompletions.empty() && ! threadShouldExit();
-            if (! moreToDo)
-                workerActive = false;
         }
+
+        // The pass no longer counts as running: a completion that asks whether the pictures
+        // are ready hears yes, unless more has been asked for since. The worker itself stays
+        // active until it finds nothing left at the top of the loop, so that a request made
+        // from now on is picked up there and never has to wait for this thread to end.
+        reachedStep (WorkerStep::handedOver);
 
         // Delivered on the message thread, never here: a completion may wait for the
         // message thread, which may itself be waiting for this thread.
         for (auto& completion : completions)
             juce::MessageManager::callAsync (std::move (completion));
 
-        if (! moreToDo)
-            return;
+        reachedStep (WorkerStep::completionsPosted);
     }
 }

@@ -130,6 +130,23 @@ public:
         the time it runs. Use it for re-tint completions that call into a window. */
     static std::function<void()> guardedBy (juce::Component& component, std::function<void()> action);
 
+    /** The steps of the store's thread, in order: it has woken up for requests, is about
+        to make the pictures of a pass, has swapped them into the slots, has handed the
+        completions over, and has posted them to the message thread. */
+    enum class WorkerStep
+    {
+        waking,
+        passStarting,
+        passMade,
+        handedOver,
+        completionsPosted
+    };
+
+    /** For tests: called on the store's thread at each step, without the lock of the
+        requests (requests may be made from inside it; a synchronous re-tint would wait for the
+        pass). Set it while the store's thread is not running. */
+    void setWorkerStepObserver (std::function<void (WorkerStep)> observer);
+
     /** The store's thread: serves re-tint requests, one pass each, until none is left. */
     void run() override;
 
@@ -163,6 +180,8 @@ private:
     /** Starts the store's thread for the queued requests (workerActive already set). */
     void startWorker();
 
+    void reachedStep (WorkerStep step);
+
     // The slots; guarded by slotLock, which is held only to copy or swap handles.
     Images skinImages;
     mutable juce::SpinLock slotLock;
@@ -174,7 +193,7 @@ private:
     mutable juce::CriticalSection requestLock;
     std::vector<std::function<void()>> pendingCompletions; // for the next pass
     std::vector<std::function<void()>> runningCompletions; // for the pass on the store's thread
-    bool workerActive = false;
+    bool workerActive = false; // the store's thread runs or is being started; only it clears this, on its way out
     bool passInFlight = false; // the store's thread is in a pass, with these values:
     float runningBrightness = 0.0f;
     float runningContrast = 0.0f;
@@ -182,6 +201,7 @@ private:
     bool slotsFilled = false;
     float filledBrightness = 0.0f;
     float filledContrast = 0.0f;
+    std::function<void (WorkerStep)> stepObserver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedData)
 };
