@@ -159,10 +159,29 @@ bool KnobStrip::findLook (const juce::String& name, Look& look)
 void KnobStrip::drawFrameInStrip (juce::Image& strip, const Look& look, int frame)
 {
     const juce::Rectangle<int> area { 0, frame * frameSize, frameSize, frameSize };
-    juce::Graphics g (strip);
-    g.reduceClipRegion (area);
-    g.setOrigin (area.getPosition());
-    drawFrame (g, look, (float) frame / (float) (frameCount - 1));
+
+    {
+        juce::Graphics g (strip);
+        g.reduceClipRegion (area);
+        g.setOrigin (area.getPosition());
+        drawFrame (g, look, (float) frame / (float) (frameCount - 1));
+    }
+
+    // Each colour is rounded to what 8 bits per un-premultiplied channel hold, the precision
+    // of every other picture of the skin (all decoded from PNG files) and of the strips when
+    // they were stored as files: the soft edges keep exactly the pixels they had.
+    const juce::Image::BitmapData pixels (strip, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                          juce::Image::BitmapData::readWrite);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+            pixel.unpremultiply();
+            pixel.premultiply();
+        }
+    }
 }
 
 juce::Image KnobStrip::render (const Look& look)

@@ -10,13 +10,13 @@
 ArtCatalogue::ArtCatalogue (const PixelFont& font)
 {
     auto add = [this] (juce::String name, std::function<juce::Image()> render) {
-        entries.push_back ({ std::move (name), std::move (render) });
+        entries.push_back ({ std::move (name), std::move (render), true });
     };
 
     // Skin pictures.
     add ("background.png", [] { return PanelArt::background(); });
     for (const auto& strip : orbel::KnobStrip::getStrips())
-        add (strip.name, [look = strip.look] { return orbel::KnobStrip::render (look); });
+        entries.push_back ({ strip.name, [look = strip.look] { return orbel::KnobStrip::render (look); }, false });
 
     add ("sync_on.png", [] { return SwitchArt::syncKey (true); });
     add ("sync_off.png", [] { return SwitchArt::syncKey (false); });
