@@ -3,6 +3,7 @@
 #include "PluginRunner.h"
 #include "hostcheck/SkinCheck.h"
 #include "hostcheck/XCapture.h"
+#include "tests/WaitGuard.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,13 +27,16 @@ namespace
 {
 constexpr uint32_t kAudioBlock = 256;  // samples per block of the background audio thread
 constexpr int kPumpIntervalMs = 5;     // how often the main loop looks at timers and X events
-// The skin's pictures are made when the first editor opens; under the sanitizers that takes
-// many times longer than the fraction of a second it takes in a release build.
-constexpr double kSkinTimeoutSeconds = 90.0;
+// The skin's pictures are made when the first editor opens; a hang guard for a release build on
+// a busy machine, stretched for the build and the machine (tests/WaitGuard.h).
+constexpr auto kSkinTimeout = std::chrono::seconds (90);
 constexpr double kSkinPollSeconds = 0.1;
 // Widths a host asks for beyond the editor's limits, in pixels.
 constexpr uint32_t kTooWide = 1600;
 constexpr uint32_t kTooNarrow = 300;
+// A size the editor takes in no other check, given just before the host closes it.
+constexpr uint32_t kResizeThenCloseWidth = 900;
+constexpr double kDesignWidth = 750.0, kDesignHeight = 452.0;
 
 std::atomic<int> xErrors { 0 };
 
@@ -156,9 +161,9 @@ std::string withoutSpaces (std::string text)
     return text;
 }
 
-/** Writes the plug-in's product settings file with only the editor scale in it, where the
-    plug-in reads it: <data folder>/<vendor>/Settings/<name>.vls. */
-bool writeWindowScale (const clap_plugin_descriptor_t& descriptor, double scale)
+/** Where the plug-in keeps its product settings: <data folder>/<vendor>/Settings/<name>.vls;
+    empty when neither variable names a data folder. */
+std::filesystem::path settingsFile (const clap_plugin_descriptor_t& descriptor)
 {
     const char* xdg = std::getenv ("XDG_DATA_HOME");
     const char* home = std::getenv ("HOME");
@@ -169,18 +174,38 @@ bool writeWindowScale (const clap_plugin_descriptor_t& descriptor, double scale)
     else if (home != nullptr && *home != 0)
         folder = std::filesystem::path (home) / ".local" / "share";
     else
-        return false;
+        return {};
 
     const auto name = withoutSpaces (descriptor.name != nullptr ? descriptor.name : "");
     folder /= withoutSpaces (descriptor.vendor != nullptr ? descriptor.vendor : "");
-    folder /= "Settings";
+    return folder / "Settings" / (name + ".vls");
+}
+
+/** Writes the plug-in's product settings file with only the editor scale in it, where the
+    plug-in reads it. */
+bool writeWindowScale (const clap_plugin_descriptor_t& descriptor, double scale)
+{
+    const auto path = settingsFile (descriptor);
+    if (path.empty())
+        return false;
 
     std::error_code error;
-    std::filesystem::create_directories (folder, error);
-    std::ofstream file (folder / (name + ".vls"), std::ios::trunc);
+    std::filesystem::create_directories (path.parent_path(), error);
+    const auto name = withoutSpaces (descriptor.name != nullptr ? descriptor.name : "");
+    std::ofstream file (path, std::ios::trunc);
     file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" << name << "_GLOBAL_SETTINGS WindowSize=\"" << scale
          << "\"/>\n";
     return file.good();
+}
+
+/** The editor scale the plug-in's product settings file holds; -1 when it holds none. */
+double readWindowScale (const clap_plugin_descriptor_t& descriptor)
+{
+    std::ifstream file (settingsFile (descriptor));
+    const std::string text ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+    const std::string key = "WindowSize=\"";
+    const auto at = text.find (key);
+    return at == std::string::npos ? -1.0 : std::atof (text.c_str() + at + key.size());
 }
 
 Size editorSize (const clap_plugin_gui_t* gui, const clap_plugin_t* plugin)
@@ -196,7 +221,7 @@ hostcheck::SkinMatch waitForSkin (Display* display, PluginRunner& runner, Window
                                   const hostcheck::RgbImage& background, hostcheck::RgbImage& shot)
 {
     hostcheck::SkinMatch match;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (kSkinTimeoutSeconds);
+    const auto end = std::chrono::steady_clock::now() + zapling::test::guard (kSkinTimeout);
 
     do
     {
@@ -311,6 +336,27 @@ std::string gestureKinds (const std::vector<OutputEventList::Received>& events, 
     return kinds;
 }
 
+/** Pumps until the plug-in has ended a gesture on `id` (or the guard has passed) and returns the
+    kinds of the events on `id` that arrived meanwhile (gestureKinds). */
+std::string pumpUntilGestureEnds (Display* display, PluginRunner& runner, ControlTraffic& traffic, clap_id id)
+{
+    constexpr double kStepSeconds = 0.02;
+    std::vector<OutputEventList::Received> received;
+    std::string kinds;
+    const auto end = std::chrono::steady_clock::now() + zapling::test::guard (std::chrono::seconds (10));
+
+    do
+    {
+        pump (display, runner, kStepSeconds);
+        const auto more = traffic.takeReceived();
+        received.insert (received.end(), more.begin(), more.end());
+        kinds = gestureKinds (received, id);
+    }
+    while (kinds.find ('e') == std::string::npos && std::chrono::steady_clock::now() < end);
+
+    return kinds;
+}
+
 /** Runs xdotool on the host's window (coordinates in the window); true when it ran. */
 bool xdotool (Window window, const std::string& actions)
 {
@@ -421,7 +467,7 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
     // allowance grows to the plug-in's longest call. On an idle machine both stay near zero.
     PumpLoad load;
 
-    while (std::chrono::steady_clock::now() - sent < std::chrono::seconds (5))
+    while (std::chrono::steady_clock::now() - sent < zapling::test::guard (std::chrono::seconds (5)))
     {
         pump (display, runner, 0.005, &load);
 
@@ -453,8 +499,7 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
 
     dragged = xdotool (parent, "mouseup 1") && dragged;
     log.check (dragged, "xdotool dragged the Cutoff knob");
-    pump (display, runner, 0.4);
-    const auto dragKinds = gestureKinds (traffic.takeReceived(), cutoff);
+    const auto dragKinds = pumpUntilGestureEnds (display, runner, traffic, cutoff);
     const bool wholeGesture = dragKinds.size() >= 3 && dragKinds.front() == 'b' && dragKinds.back() == 'e'
                               && std::count (dragKinds.begin(), dragKinds.end(), 'b') == 1
                               && std::count (dragKinds.begin(), dragKinds.end(), 'e') == 1;
@@ -463,8 +508,7 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
     // 3. A click on MonoPoly: begin, one value, end.
     const double switchX = (kMonoPolyX + kSwitchSize / 2) * scale, switchY = (kMonoPolyY + kSwitchSize / 2) * scale;
     log.check (xdotool (parent, "mousemove " + xy (switchX, switchY) + " click 1"), "xdotool clicked MonoPoly");
-    pump (display, runner, 0.4);
-    const auto clickKinds = gestureKinds (traffic.takeReceived(), monoPoly);
+    const auto clickKinds = pumpUntilGestureEnds (display, runner, traffic, monoPoly);
     log.check (clickKinds == "bve", "the MonoPoly click reaches the host as begin, value, end (" + clickKinds + ")");
 
     // 4. Held by the mouse, the knob ignores the host; released, it follows.
@@ -626,6 +670,7 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
     });
 
     const auto created = log.check (gui->create (plugin, CLAP_WINDOW_API_X11, false), "gui created");
+    bool destroyed = false;
     uint32_t width = 0, height = 0;
 
     if (created)
@@ -744,9 +789,29 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
 
         log.check (gui->hide (plugin), "hide");
         pump (display, runner, 0.1);
+
+        // A host that resizes the editor and closes it at once, long before the editor's delayed
+        // save: the new size is written all the same.
+        if (gui->can_resize (plugin) && descriptor != nullptr)
+        {
+            uint32_t w = kResizeThenCloseWidth, h = static_cast<uint32_t> (std::lround (kResizeThenCloseWidth * kDesignHeight / kDesignWidth));
+            if (gui->adjust_size (plugin, &w, &h) && gui->set_size (plugin, w, h))
+            {
+                gui->destroy (plugin);
+                destroyed = true;
+                const double stored = readWindowScale (*descriptor);
+                log.check (std::abs (stored - w / kDesignWidth) < 1.0e-6,
+                           "resized to " + Size { w, h }.text() + " and closed at once: the settings hold the scale "
+                               + std::to_string (stored) + " (expected " + std::to_string (w / kDesignWidth) + ")");
+            }
+            else
+            {
+                log.check (false, "the editor takes a size before it is closed");
+            }
+        }
     }
 
-    if (created)
+    if (created && ! destroyed)
         gui->destroy (plugin);
 
     log.check (runner.host.timerCount() == 0, "the plug-in unregistered its timers");
