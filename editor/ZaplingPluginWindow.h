@@ -18,6 +18,7 @@
 #include "kit/OrbelTopBox.h"
 #include "kit/OrbelTopNotificationAmount.h"
 #include "kit/RoundedBox.h"
+#include "kit/SharedData.h"
 #include "kit/ValueBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -420,6 +421,10 @@ private:
 
     /** Skin requests made to the store and not answered yet; the overlay goes when none is left. */
     int pendingSkinRequests = 0;
+
+    /** Held while the window is open: when the last window goes, the store lets go of the knob
+        frames and the cover made so far. */
+    std::unique_ptr<SharedData::Viewer> skinViewer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaplingPluginWindow)
 };
