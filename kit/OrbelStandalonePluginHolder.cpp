@@ -4,6 +4,8 @@
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
+#include <cstdio>
+
 namespace orbel
 {
 
@@ -78,8 +80,12 @@ void OrbelStandalonePluginHolder::startAudio()
     juce::AudioDeviceManager::AudioDeviceSetup preferred;
     preferred.bufferSize = defaultBufferSize;
 
-    deviceManager.initialise (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels(),
-                              savedSetup, true, {}, &preferred);
+    const auto error = deviceManager.initialise (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels(),
+                                                 savedSetup, true, {}, &preferred);
+
+    // The window says so too; this is for whoever started the program from a terminal.
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        std::fprintf (stderr, "No audio device could be opened%s%s\n", error.isEmpty() ? "" : ": ", error.toRawUTF8());
 
     // A first run plays from every MIDI keyboard that is plugged in; later runs keep the choice.
     if (savedSetup == nullptr)

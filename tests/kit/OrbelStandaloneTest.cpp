@@ -302,6 +302,36 @@ TEST_F (StandaloneGui, AnEmptyMidiInputListSaysSoWhereItCanBeSeen)
     EXPECT_FALSE (clicksOnNotice);
 }
 
+TEST_F (StandaloneGui, WithoutAnAudioDeviceTheWindowSaysSoAndWhereToChooseOne)
+{
+    auto* editor = window->getEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto editorSize = editor->getBounds().getSmallestIntegerContainer().withZeroOrigin();
+    const int heightWithDevice = window->getHeight();
+    EXPECT_EQ (findShowingLabelWith (*window, "No audio device"), nullptr);
+
+    // The device goes (unplugged, taken by another program, or none at start).
+    holder().deviceManager.closeAudioDevice();
+    juce::Label* notice = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (notice = findShowingLabelWith (*window, "No audio device")) != nullptr; }));
+    EXPECT_TRUE (notice->getText().contains ("Options > Audio/MIDI Settings...")) << notice->getText();
+
+    // A strip between the title bar and the editor, which keeps its size; the window grows.
+    const auto strip = notice->getBoundsInParent();
+    EXPECT_EQ (notice->getParentComponent(), window.get());
+    EXPECT_GE (strip.getY(), window->getTitleBarHeight());
+    EXPECT_LE (strip.getBottom(), editor->getBoundsInParent().getY());
+    EXPECT_EQ (editor->getBounds().getSmallestIntegerContainer().withZeroOrigin(), editorSize);
+    EXPECT_EQ (window->getHeight(), heightWithDevice + strip.getHeight());
+    shoot (*window, 1.0f, "standalone-no-device.png");
+
+    // A device again: the strip goes and the window is as it was.
+    holder().deviceManager.restartLastAudioDevice();
+    ASSERT_NE (holder().deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return findShowingLabelWith (*window, "No audio device") == nullptr; }));
+    EXPECT_EQ (window->getHeight(), heightWithDevice);
+}
+
 TEST_F (StandaloneGui, KeyAPlaysIntoTheOutputAndFocusLossEndsTheNote)
 {
     auto* pluginWindow = findChild<ZaplingPluginWindow> (*window);
