@@ -345,6 +345,13 @@ TEST_F (StandaloneGui, KeyAPlaysIntoTheOutputAndFocusLossEndsTheNote)
     EXPECT_EQ (pluginWindow->getHeight(), 452 + k);
     EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (0, 452 - 2, 750, k));
 
+    // The notes the computer keys play (C4 to E5) are in view.
+    for (int note : { 72, 88 })
+    {
+        EXPECT_GE (strip->getKeyStartPosition (note), 0.0f) << note;
+        EXPECT_LE (strip->getKeyStartPosition (note) + strip->getKeyWidth(), (float) strip->getWidth()) << note;
+    }
+
     bool aIsDown = false;
     strip->isKeyDown = [&aIsDown] (const juce::KeyPress& key) { return aIsDown && key.getKeyCode() == 'a'; };
     strip->grabKeyboardFocus();
