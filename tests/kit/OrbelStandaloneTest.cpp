@@ -51,24 +51,6 @@ juce::DialogWindow* findSettingsDialog()
     return nullptr;
 }
 
-/** The component that a label with this text is attached to. */
-template <typename ComponentType>
-ComponentType* findLabelled (juce::Component& root, const juce::String& labelText)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            if (label->getText() == labelText)
-                if (auto* found = dynamic_cast<ComponentType*> (label->getAttachedComponent()))
-                    return found;
-
-        if (auto* found = findLabelled<ComponentType> (*child, labelText))
-            return found;
-    }
-
-    return nullptr;
-}
-
 /** A showing label whose text contains `text`, anywhere below `root`. */
 juce::Label* findShowingLabelWith (juce::Component& root, const juce::String& text)
 {
@@ -242,13 +224,14 @@ TEST_F (StandaloneGui, TheBufferSizeListShowsTheSizeTheDeviceRunsAtAlsoWhenItIsN
 
     auto* content = openSettingsDialog();
     ASSERT_NE (content, nullptr);
-    pumpMessages (100); // the trim after the panel's refill is posted
     auto* box = content->getDeviceSelector().findBufferSizeBox();
     ASSERT_NE (box, nullptr);
 
-    // Shown and selected, in its place among the listed sizes; the other in-between sizes stay out.
+    // Shown and selected, in its place among the listed sizes; the other in-between sizes stay out
+    // (the trim after the panel's refill is posted).
     auto expected = allowedSizesOf (*device);
     expected.insert (std::upper_bound (expected.begin(), expected.end(), unlisted), unlisted);
+    EXPECT_TRUE (pumpUntil ([&] { return listedIds (*box) == expected; }));
     EXPECT_EQ (listedIds (*box), expected);
     EXPECT_EQ (box->getSelectedId(), unlisted);
     EXPECT_EQ (box->getText(), juce::String (unlisted) + " samples ("
@@ -275,11 +258,10 @@ TEST_F (StandaloneGui, AnEmptyMidiInputListSaysSoWhereItCanBeSeen)
     auto* content = openSettingsDialog();
     ASSERT_NE (content, nullptr);
     auto& selector = content->getDeviceSelector();
-    auto* list = findLabelled<juce::ListBox> (selector, "Active MIDI inputs:");
+    auto* list = selector.findMidiInputList();
     ASSERT_NE (list, nullptr);
     // The test machine has no MIDI ports (no ALSA sequencer in the test environment).
     ASSERT_EQ (list->getModel()->getNumRows(), 0) << "this check needs a machine without MIDI inputs";
-    pumpMessages (50);
 
     // Text shows in the list's top half: pixels far from its background colour.
     const auto image = shoot (selector, 1.0f, "standalone-settings-no-midi-inputs.png");
