@@ -405,7 +405,9 @@ public:
     static constexpr int keyboardKeyWidth = 60;
     static constexpr int keyboardScrollButtonWidth = 16;
     static constexpr float keyboardBlackKeyLength = 0.6f;
-    static constexpr int keyboardLowestVisibleKey = 36; // MIDI note number
+    // MIDI note number: C4, from which the computer keys play (the keyboard's key-mapping
+    // octave follows the view).
+    static constexpr int keyboardLowestVisibleKey = 72;
     /** Gap between the strip's bottom and the window's, in design pixels. */
     static constexpr int keyboardBottomGap = 2;
 
