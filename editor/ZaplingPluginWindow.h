@@ -18,6 +18,7 @@
 #include "kit/OrbelTopBox.h"
 #include "kit/OrbelTopNotificationAmount.h"
 #include "kit/RoundedBox.h"
+#include "kit/SharedData.h"
 #include "kit/ValueBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -404,7 +405,9 @@ public:
     static constexpr int keyboardKeyWidth = 60;
     static constexpr int keyboardScrollButtonWidth = 16;
     static constexpr float keyboardBlackKeyLength = 0.6f;
-    static constexpr int keyboardLowestVisibleKey = 36; // MIDI note number
+    // MIDI note number: C4, from which the computer keys play (the keyboard's key-mapping
+    // octave follows the view).
+    static constexpr int keyboardLowestVisibleKey = 72;
     /** Gap between the strip's bottom and the window's, in design pixels. */
     static constexpr int keyboardBottomGap = 2;
 
@@ -420,6 +423,10 @@ private:
 
     /** Skin requests made to the store and not answered yet; the overlay goes when none is left. */
     int pendingSkinRequests = 0;
+
+    /** Held while the window is open: when the last window goes, the store lets go of the knob
+        frames and the cover made so far. */
+    std::unique_ptr<SharedData::Viewer> skinViewer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaplingPluginWindow)
 };

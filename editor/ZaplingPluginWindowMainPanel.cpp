@@ -4,6 +4,7 @@
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingPluginWindowKnobLayout.h"
 #include "engine/WaveNumbering.h"
+#include "kit/KnobStrip.h"
 #include "kit/LockLearnMenus.h"
 #include "kit/OrbelKnob.h"
 #include "kit/SharedData.h"
@@ -15,6 +16,12 @@ namespace
 // Knob film strips: 129 frames of 160 x 160 pixels, drawn at half size.
 constexpr int kKnobFrames = 129;
 constexpr int kPictureDivisor = 2;
+
+// The controls' sizes in the design (their pictures are drawn at half size): a knob's frame and
+// a parameter switch's face. Until the skin is there a control has no picture to take its size
+// from; it takes this one, so that the captions laid out under it are those of the skin.
+constexpr int kKnobSize = orbel::KnobStrip::frameSize / kPictureDivisor;
+constexpr int kSwitchSize = 40 / kPictureDivisor;
 
 constexpr int kNumPanelKnobs = (int) std::size (kKnobLayout);
 
@@ -332,6 +339,12 @@ void ZaplingPluginWindow::initUI()
         button->addListeners (this, this);
         button->useDoubleResolutionImages();
     }
+    for (const auto* placement : { &kLfoSyncPlacement, &kMonoPolyPlacement, &kFilterModePlacement, &kDelaySyncPlacement })
+    {
+        auto& button = this->*placement->button;
+        if (button.getNormalImage().isNull())
+            button.setSize (kSwitchSize, kSwitchSize);
+    }
 
     // 11.
     for (auto* knob : knobList)
@@ -359,6 +372,8 @@ void ZaplingPluginWindow::initUI()
         knob.bubbleAlpha = 0.95f;
         knob.imageScaleDivisor = kPictureDivisor;
         knob.setKnobBounds (placement.x, placement.y, 0, 0, 0);
+        if (knob.filmStrip.isNull())
+            knob.setSize (kKnobSize, kKnobSize);
 
         addChildComponent (knob.lockIcon);
         knob.lockIcon.setBounds (placement.x + orbel::LockLearnMenus::lockIconInset,

@@ -5,12 +5,14 @@
 //               of the bare process and with processors but no editor
 //   editor      time from the editor's constructor to its first paint, and to the first paint
 //               with the skin's pictures, for the first editor of the process and for a second
-//               one; resident memory with the editor open          (needs an X display)
+//               one; the process's CPU time of the first open; resident memory with the editor
+//               open and after it closed                           (needs an X display)
 //   idle        CPU used by an open editor while nothing changes, in % of one core, beside the
 //               same for a processor alone and for a plain empty window of the framework, and
 //               the number of paints in that time                  (needs an X display)
 //
-// Usage: zapling_startup_bench [--runs N] [--idle-seconds S] [construct] [editor] [idle]
+// Usage: zapling_startup_bench [--runs N] [--idle-seconds S] [--scale S] [construct] [editor] [idle]
+// (--scale: the editor's scale in the editor mode, 1 unless given)
 // (no names: all three; editor and idle are skipped without a display). Settings and presets
 // go to a temporary folder, never the user's.
 
@@ -53,6 +55,8 @@ constexpr int kLaterProcessors = 7;
 constexpr int kPaintTimeoutMs = 60000;
 // Time the idle editor is given to settle before its CPU use is measured, in milliseconds.
 constexpr int kSettleMs = 5000;
+// Time a closed editor is given to hand its memory back (posted clean-ups run), in milliseconds.
+constexpr int kCloseSettleMs = 200;
 
 double msSince (Clock::time_point start)
 {
@@ -120,6 +124,7 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 struct OpenTimes
 {
     double firstPaintMs = -1.0, skinPaintMs = -1.0;
+    double cpuMs = -1.0; // CPU of the whole process from the open until the paint with the skin
 };
 
 /** Opens an editor on the desktop and times its first paint and its first paint with the skin. */
@@ -128,6 +133,7 @@ OpenTimes openEditor (ZaplingAudioProcessor& processor, std::unique_ptr<juce::Au
 {
     OpenTimes times;
     const auto start = Clock::now();
+    const double cpuAtStart = cpuSeconds();
     editor.reset (processor.createEditorIfNeeded());
     frame = std::make_unique<Frame> (*editor);
     frame->addToDesktop (0);
@@ -144,7 +150,10 @@ OpenTimes openEditor (ZaplingAudioProcessor& processor, std::unique_ptr<juce::Au
                 paintsBeforeSkin = frame->paints;
             return ! window->isWaitingForSkin() && frame->paints > paintsBeforeSkin;
         }, kPaintTimeoutMs))
+    {
         times.skinPaintMs = msSince (start);
+        times.cpuMs = (cpuSeconds() - cpuAtStart) * 1000.0;
+    }
 
     return times;
 }
@@ -188,7 +197,7 @@ int childConstruct()
     return 0;
 }
 
-int childEditor()
+int childEditor (double scale)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
@@ -196,6 +205,7 @@ int childEditor()
         return 1;
 
     auto processor = std::make_unique<ZaplingAudioProcessor>();
+    processor->windowScale = scale;
     const double before = residentMegabytes();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -204,8 +214,11 @@ int childEditor()
     const auto first = openEditor (*processor, editor, frame);
     print ("first_editor_first_paint_ms", first.firstPaintMs);
     print ("first_editor_skin_paint_ms", first.skinPaintMs);
+    print ("first_editor_open_cpu_ms", first.cpuMs);
     print ("rss_editor_open_above_processor_mb", residentMegabytes() - before);
     closeEditor (*processor, editor, frame);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (kCloseSettleMs);
+    print ("rss_editor_closed_above_processor_mb", residentMegabytes() - before);
 
     const auto second = openEditor (*processor, editor, frame);
     print ("second_editor_first_paint_ms", second.firstPaintMs);
@@ -341,7 +354,7 @@ int main (int argc, char* argv[])
         if (args[1] == "construct")
             result = childConstruct();
         else if (args[1] == "editor")
-            result = childEditor();
+            result = childEditor (args.size() >= 3 ? args[2].getDoubleValue() : 1.0);
         else if (args[1] == "idle")
             result = childIdle (args.size() >= 3 ? args[2].getDoubleValue() : 10.0);
 
@@ -351,6 +364,7 @@ int main (int argc, char* argv[])
 
     int runs = 5;
     double idleSeconds = 10.0;
+    double editorScale = 1.0;
     juce::StringArray modes;
 
     for (int i = 0; i < args.size(); ++i)
@@ -359,6 +373,9 @@ int main (int argc, char* argv[])
             runs = juce::jmax (1, args[++i].getIntValue());
         else if (args[i] == "--idle-seconds" && i + 1 < args.size())
             idleSeconds = juce::jmax (1.0, args[++i].getDoubleValue());
+        else if (args[i] == "--scale" && i + 1 < args.size())
+            editorScale = juce::jlimit (ZaplingProcessorEditor::minScale, ZaplingProcessorEditor::maxScale,
+                                        args[++i].getDoubleValue());
         else
             modes.add (args[i]);
     }
@@ -379,6 +396,8 @@ int main (int argc, char* argv[])
 
         if (mode == "idle")
             report ("idle", 1, self, { "--child", "idle", juce::String (idleSeconds) });
+        else if (mode == "editor")
+            report ("editor", runs, self, { "--child", "editor", juce::String (editorScale) });
         else
             report (mode.toRawUTF8(), runs, self, { "--child", mode });
     }

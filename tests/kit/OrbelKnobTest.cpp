@@ -118,7 +118,7 @@ protected:
 
     void TearDown() override { processor->removeListener (&host); }
 
-    static juce::Image strip() { return embeddedPicture ("knob_yellow.png"); }
+    static juce::Image strip() { return knobStrip ("knob_yellow.png"); }
 
     HostLog host;
     PressedKeys keys;

@@ -136,7 +136,7 @@ protected:
 
         k.popupStyle = 1;
         k.ownerWindow = stage.get();
-        k.setUp (&parameter (Parameter::Cutoff), embeddedPicture ("knob_yellow.png"), 129, 15, 5,
+        k.setUp (&parameter (Parameter::Cutoff), knobStrip ("knob_yellow.png"), 129, 15, 5,
                  juce::Slider::RotaryHorizontalVerticalDrag);
         k.popupStyle = 2;
         k.midiLearnable = true;

@@ -5,7 +5,9 @@
 
 #include "core/OrbelParameter.h"
 #include "core/ZaplingAudioProcessor.h"
+#include "kit/DeferredImage.h"
 #include "kit/EmbeddedResources.h"
+#include "kit/KnobStrip.h"
 #include "kit/LockLearnMenus.h"
 #include "kit/MouseModifiers.h"
 
@@ -28,6 +30,22 @@ inline juce::Image embeddedPicture (const char* fileName)
     int size = 0;
     auto* data = orbel::EmbeddedResources::find (fileName, size);
     return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
+}
+
+/** The knob film strip of this name as the window gets it: each frame drawn when it is first
+    shown (drawing all 129 frames of every strip would cost the tests seconds). */
+inline juce::Image knobStrip (const char* name)
+{
+    using orbel::KnobStrip;
+    KnobStrip::Look look;
+
+    if (! KnobStrip::findLook (name, look))
+        return {};
+
+    return orbel::DeferredImage::create (juce::Image::ARGB, KnobStrip::frameSize,
+                                         KnobStrip::frameSize * KnobStrip::frameCount, KnobStrip::frameSize,
+                                         [look] (juce::Image& strip, juce::Rectangle<int> frame)
+                                         { KnobStrip::drawFrameInStrip (strip, look, frame.getY() / KnobStrip::frameSize); });
 }
 
 //==============================================================================
