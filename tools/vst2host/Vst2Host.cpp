@@ -5,7 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "claphost/AllocationCounter.h"
+#include "hostcheck/FontFolderWatch.h"
 #include "hostcheck/HostChecks.h"
+#include "hostcheck/HostFigures.h"
 #include "hostcheck/HostileDocuments.h"
 #include "hostcheck/SkinCheck.h"
 #include "hostcheck/XCapture.h"
@@ -23,6 +25,13 @@
 #include <thread>
 #include <vector>
 
+namespace juce
+{
+// The framework's own step of its message loop (juce_events, Linux): with false, it sleeps until
+// a message or a window event is due, as a host's loop does.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using hostcheck::Report;
@@ -37,7 +46,8 @@ int usage()
     std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--document NAME]\n"
                "       [--screenshot out.png] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]\n"
                "       [--expect-max-size WxH] [--skin-background picture.png]\n"
-               "       identity|render|state|hostile-state|instances|transport|extremes|pitch|longblock|editor");
+               "       [--idle-seconds S]\n"
+               "       identity|render|state|hostile-state|instances|transport|extremes|pitch|longblock|editor|idle");
     return 2;
 }
 
@@ -719,6 +729,45 @@ void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions&
     r.check (p.getActiveEditor() == nullptr && left == 0,
              "the editor closes: the plug-in destroyed its window (" + std::to_string (left) + " left)");
 }
+// Idle: the host's loop runs this long before anything is measured, so start-up work is over.
+constexpr double kIdleSettleSeconds = 1.0;
+// The host's idle loop wakes at least this often, in milliseconds.
+constexpr int kIdleStepMs = 250;
+// How long the idle check waits for the plug-in's message thread to settle into its sleep, in
+// seconds; generous, for sanitizer builds on busy machines.
+constexpr double kIdleGuardSeconds = 120.0;
+
+/** Runs the host's message loop as a host does when nothing happens: sleeping until a message
+    or a window event is due. A timer of the host's own ends each step at least every
+    kIdleStepMs (the framework's step returns only after it has dispatched something). */
+void idleFor (double seconds)
+{
+    struct Step : juce::Timer
+    {
+        void timerCallback() override {}
+    } step;
+
+    step.startTimer (kIdleStepMs);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+/** One instance, prepared and not processing, no editor, while the host idles: the framework's
+    message thread in the plug-in sleeps until there is work and nothing reads the system fonts;
+    prints the idle figures. */
+void checkIdle (Host& host, hostcheck::FontFolderWatch& fonts, const std::vector<hostcheck::ThreadSample>& hostThreads,
+                double seconds)
+{
+    auto& r = host.report;
+    idleFor (kIdleSettleSeconds);
+    r.check (hostcheck::waitForSleepingPluginThread (hostThreads, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); },
+                                                     kIdleGuardSeconds),
+             "the plug-in's message thread sleeps until there is work");
+    hostcheck::reportIdleFigures (hostThreads, idleFor, seconds);
+    r.check (! fonts.wasRead(), "nothing read the system fonts while no editor was open");
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -747,6 +796,12 @@ int main (int argc, char* argv[])
 
     const juce::File pluginFile (args[0]);
     const auto command = args[args.size() - 1];
+
+    // Before the plug-in is loaded: the framework reads the font path once per process.
+    std::unique_ptr<hostcheck::FontFolderWatch> fonts;
+    if (command == "idle")
+        fonts = std::make_unique<hostcheck::FontFolderWatch>();
+    const auto hostThreads = hostcheck::sampleThreads();
     Host host (pluginFile.getFullPathName(), option ("--rate", "44100").getDoubleValue(), option ("--block", "512"));
 
     host.report.check (! host.types.isEmpty(), "the plug-in is found in " + pluginFile.getFullPathName().toStdString());
@@ -784,6 +839,8 @@ int main (int argc, char* argv[])
             checkPitch (host, *p);
         else if (command == "longblock")
             checkLongBlock (host, *p);
+        else if (command == "idle")
+            checkIdle (host, *fonts, hostThreads, option ("--idle-seconds", "10").getDoubleValue());
         else if (command == "editor")
         {
             EditorOptions editorOptions;
