@@ -24,9 +24,6 @@ constexpr double kSampleRate = 48000.0;
 constexpr uint32_t kMaxBlock = 512;
 // Idle: the main loop runs this long before the measurement, so start-up work is over.
 constexpr double kSettleSeconds = 1.0;
-// Longest single wait of the idle main loop, in milliseconds (it also wakes for descriptors
-// and timers of the plug-in).
-constexpr int kIdleTurnMs = 100;
 // How long the idle checks wait for the plug-in's threads to settle into their sleep, in
 // seconds; generous, for sanitizer builds on busy machines.
 constexpr double kSettleGuardSeconds = 120.0;
@@ -57,13 +54,14 @@ bool createActive (PluginRunner& runner, const clap_plugin_factory_t* factory, c
     return log.check (runner.activate (kSampleRate, kMaxBlock), "instance activated");
 }
 
-/** Runs the host's main loop for the given time. */
+/** Runs the host's main loop for the given time: it sleeps until the plug-in's descriptors or
+    timers want it, or the time is up. */
 void idle (PluginRunner& runner, double seconds)
 {
     const auto end = Clock::now() + std::chrono::duration<double> (seconds);
 
     while (Clock::now() < end)
-        runner.runMainLoop (std::min (kIdleTurnMs, std::max (1, static_cast<int> (std::chrono::duration<double, std::milli> (end - Clock::now()).count()))));
+        runner.runMainLoop (std::max (1, static_cast<int> (std::chrono::ceil<std::chrono::milliseconds> (end - Clock::now()).count())));
 }
 } // namespace
 
@@ -176,6 +174,7 @@ void runIdleChecks (const HostOptions& options, CheckLog& log)
     log.check (runner.host.timerCount() == 0, "no timer runs while no editor is open");
     hostcheck::reportIdleFigures (hostThreads, [&] (double seconds) { idle (runner, seconds); }, options.idleSeconds);
     log.check (! fonts.wasRead(), "nothing read the system fonts while no editor was open");
+    log.check (! hostcheck::isMapped (hostcheck::kNetworkLibrary), "no network library was loaded while nothing was downloaded");
 
     runner.destroy();
     log.check (module.unload (error), "module unloads " + error);

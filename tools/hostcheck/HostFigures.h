@@ -11,6 +11,10 @@
 
 namespace hostcheck
 {
+/** Part of the file name of the library a download needs (libcurl), which must not be loaded
+    while nothing is downloaded. */
+constexpr const char* kNetworkLibrary = "libcurl";
+
 /** Prints one figure as a "name value" line, the form the start-up benchmark collects. */
 void printFigure (const char* name, double value);
 

@@ -127,6 +127,18 @@ bool isWaitingForDescriptors (long tid, int minimumMs)
    #endif
 }
 
+bool isMapped (const std::string& name)
+{
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+
+    while (std::getline (maps, line))
+        if (line.find (name) != std::string::npos)
+            return true;
+
+    return false;
+}
+
 bool containsThread (const std::vector<ThreadSample>& sample, long tid)
 {
     return std::any_of (sample.begin(), sample.end(), [tid] (const auto& t) { return t.tid == tid; });

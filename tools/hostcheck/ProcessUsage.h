@@ -47,6 +47,9 @@ std::vector<ThreadActivity> activityBetween (const std::vector<ThreadSample>& be
     period. (A sample of one moment; a caller waits for it to become true.) */
 bool isWaitingForDescriptors (long tid, int minimumMs);
 
+/** True when a file whose path contains `name` is mapped into this process (a loaded library). */
+bool isMapped (const std::string& name);
+
 /** True when a thread of that id is in the sample. */
 bool containsThread (const std::vector<ThreadSample>& sample, long tid);
 } // namespace hostcheck

@@ -731,26 +731,29 @@ void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions&
 }
 // Idle: the host's loop runs this long before anything is measured, so start-up work is over.
 constexpr double kIdleSettleSeconds = 1.0;
-// The host's idle loop wakes at least this often, in milliseconds.
-constexpr int kIdleStepMs = 250;
 // How long the idle check waits for the plug-in's message thread to settle into its sleep, in
 // seconds; generous, for sanitizer builds on busy machines.
 constexpr double kIdleGuardSeconds = 120.0;
 
 /** Runs the host's message loop as a host does when nothing happens: sleeping until a message
-    or a window event is due. A timer of the host's own ends each step at least every
-    kIdleStepMs (the framework's step returns only after it has dispatched something). */
+    or a window event is due. A timer of the host's own ends the last step when the time is up
+    (the framework's step returns only after it has dispatched something). */
 void idleFor (double seconds)
 {
-    struct Step : juce::Timer
+    struct End : juce::Timer
     {
-        void timerCallback() override {}
-    } step;
+        void timerCallback() override
+        {
+            stopTimer();
+            due = true;
+        }
 
-    step.startTimer (kIdleStepMs);
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        bool due = false;
+    } end;
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    end.startTimer (juce::jmax (1, juce::roundToInt (seconds * 1000.0)));
+
+    while (! end.due)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
@@ -767,6 +770,7 @@ void checkIdle (Host& host, hostcheck::FontFolderWatch& fonts, const std::vector
              "the plug-in's message thread sleeps until there is work");
     hostcheck::reportIdleFigures (hostThreads, idleFor, seconds);
     r.check (! fonts.wasRead(), "nothing read the system fonts while no editor was open");
+    r.check (! hostcheck::isMapped (hostcheck::kNetworkLibrary), "no network library was loaded while nothing was downloaded");
 }
 } // namespace
 
