@@ -1,9 +1,9 @@
-// The curl functions that the framework's download code (juce::WebInputStream, used by the news
-// feed) calls, defined here so that the plug-in does not name libcurl as a library it needs: a
-// host would otherwise load libcurl and the whole network stack under it (some twenty-five
-// libraries, about 6 MB) with every plug-in it opens. Each function loads libcurl at its first call
-// (on the news feed's thread) and passes the call on; without the library, a call fails as curl
-// reports failures, and the download fails quietly.
+// The curl functions that the news download (core/NewsDownload) and the framework's download code
+// (juce::WebInputStream) call, defined here so that the plug-in does not name libcurl as a library
+// it needs: a host would otherwise load libcurl and the whole network stack under it (some
+// twenty-five libraries, about 6 MB) with every plug-in it opens. Each function loads libcurl at its
+// first call (on the news thread, which alone drives a download) and passes the call on; without
+// the library, a call fails as curl reports failures, and the download fails quietly.
 
 #include <curl/curl.h>
 
@@ -23,12 +23,14 @@ struct Curl
     decltype (&::curl_easy_setopt) easySetopt = nullptr;
     decltype (&::curl_easy_cleanup) easyCleanup = nullptr;
     decltype (&::curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype (&::curl_easy_strerror) easyStrerror = nullptr;
     decltype (&::curl_multi_add_handle) multiAddHandle = nullptr;
     decltype (&::curl_multi_cleanup) multiCleanup = nullptr;
     decltype (&::curl_multi_fdset) multiFdset = nullptr;
     decltype (&::curl_multi_info_read) multiInfoRead = nullptr;
     decltype (&::curl_multi_init) multiInit = nullptr;
     decltype (&::curl_multi_perform) multiPerform = nullptr;
+    decltype (&::curl_multi_poll) multiPoll = nullptr;
     decltype (&::curl_multi_remove_handle) multiRemoveHandle = nullptr;
     decltype (&::curl_multi_timeout) multiTimeout = nullptr;
     decltype (&::curl_slist_append) slistAppend = nullptr;
@@ -62,12 +64,14 @@ const Curl& curl()
         find (library, c.easySetopt, "curl_easy_setopt");
         find (library, c.easyCleanup, "curl_easy_cleanup");
         find (library, c.easyGetinfo, "curl_easy_getinfo");
+        find (library, c.easyStrerror, "curl_easy_strerror");
         find (library, c.multiAddHandle, "curl_multi_add_handle");
         find (library, c.multiCleanup, "curl_multi_cleanup");
         find (library, c.multiFdset, "curl_multi_fdset");
         find (library, c.multiInfoRead, "curl_multi_info_read");
         find (library, c.multiInit, "curl_multi_init");
         find (library, c.multiPerform, "curl_multi_perform");
+        find (library, c.multiPoll, "curl_multi_poll");
         find (library, c.multiRemoveHandle, "curl_multi_remove_handle");
         find (library, c.multiTimeout, "curl_multi_timeout");
         find (library, c.slistAppend, "curl_slist_append");
@@ -75,10 +79,10 @@ const Curl& curl()
         find (library, c.versionInfo, "curl_version_info");
 
         // all or nothing: a library without one of them is not used at all
-        const bool complete = c.easyInit && c.easySetopt && c.easyCleanup && c.easyGetinfo && c.multiAddHandle
-                              && c.multiCleanup && c.multiFdset && c.multiInfoRead && c.multiInit && c.multiPerform
-                              && c.multiRemoveHandle && c.multiTimeout && c.slistAppend && c.slistFreeAll
-                              && c.versionInfo;
+        const bool complete = c.easyInit && c.easySetopt && c.easyCleanup && c.easyGetinfo && c.easyStrerror
+                              && c.multiAddHandle && c.multiCleanup && c.multiFdset && c.multiInfoRead && c.multiInit
+                              && c.multiPerform && c.multiPoll && c.multiRemoveHandle && c.multiTimeout
+                              && c.slistAppend && c.slistFreeAll && c.versionInfo;
         return complete ? c : Curl {};
     }();
 
@@ -137,6 +141,11 @@ CURLcode curl_easy_getinfo (CURL* handle, CURLINFO info, ...)
     return result;
 }
 
+const char* curl_easy_strerror (CURLcode code)
+{
+    return curl().easyStrerror != nullptr ? curl().easyStrerror (code) : "The network library is not installed.";
+}
+
 CURLMcode curl_multi_add_handle (CURLM* multi, CURL* handle)
 {
     return curl().multiAddHandle != nullptr ? curl().multiAddHandle (multi, handle) : CURLM_INTERNAL_ERROR;
@@ -166,6 +175,12 @@ CURLM* curl_multi_init()
 CURLMcode curl_multi_perform (CURLM* multi, int* runningHandles)
 {
     return curl().multiPerform != nullptr ? curl().multiPerform (multi, runningHandles) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_poll (CURLM* multi, curl_waitfd extraFds[], unsigned int extraCount, int timeoutMs, int* ready)
+{
+    return curl().multiPoll != nullptr ? curl().multiPoll (multi, extraFds, extraCount, timeoutMs, ready)
+                                       : CURLM_INTERNAL_ERROR;
 }
 
 CURLMcode curl_multi_remove_handle (CURLM* multi, CURL* handle)

@@ -1,4 +1,5 @@
 #include "plugin/EventLoopWaiter.h"
+#include "tests/WaitGuard.h"
 #include "tests/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-// A wait that must end is given this long, in milliseconds: the event ends it much sooner.
-constexpr int kGuardMs = 60000;
+// A wait that must end is given this long at most (stretched by tests/WaitGuard.h): the event
+// ends it much sooner.
+constexpr std::chrono::seconds kGuard { 20 };
 // A wait that must not end before its time.
 constexpr int kQuietWaitMs = 100;
 
@@ -31,7 +33,7 @@ void dispatchEverythingDue()
 
 TEST (EventLoopWaiter, EndsForEveryKindOfWorkFromAnotherThreadAndOnlyThen)
 {
-    zapling::test::Watchdog watchdog (300);
+    zapling::test::Watchdog watchdog (120);
     EventLoopWaiter waiter;
     int pipeFds[2] = { -1, -1 };
     ASSERT_EQ (pipe (pipeFds), 0);
@@ -57,7 +59,7 @@ TEST (EventLoopWaiter, EndsForEveryKindOfWorkFromAnotherThreadAndOnlyThen)
         EXPECT_FALSE (waiter.wait (kQuietWaitMs)) << "nothing was due";
 
         std::thread other (c.fromAnotherThread);
-        EXPECT_TRUE (waiter.wait (kGuardMs));
+        EXPECT_TRUE (waiter.wait (zapling::test::guardMs (kGuard)));
         other.join();
         dispatchEverythingDue();
     }

@@ -5,6 +5,7 @@
 #include "hostcheck/FontFolderWatch.h"
 #include "hostcheck/HostFigures.h"
 #include "hostcheck/ProcessUsage.h"
+#include "tests/WaitGuard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,9 +25,9 @@ constexpr double kSampleRate = 48000.0;
 constexpr uint32_t kMaxBlock = 512;
 // Idle: the main loop runs this long before the measurement, so start-up work is over.
 constexpr double kSettleSeconds = 1.0;
-// How long the idle checks wait for the plug-in's threads to settle into their sleep, in
-// seconds; generous, for sanitizer builds on busy machines.
-constexpr double kSettleGuardSeconds = 120.0;
+// How long the idle checks wait at most for the plug-in's threads to settle into their sleep, on
+// a busy machine, before the build's and the machine's stretch (tests/WaitGuard.h).
+constexpr std::chrono::seconds kSettleGuard { 20 };
 
 double msSince (Clock::time_point start)
 {
@@ -167,7 +168,7 @@ void runIdleChecks (const HostOptions& options, CheckLog& log)
         log.check (runner.host.watchedDescriptors().empty(), "the plug-in watches no descriptor through a host that does not offer it");
         // The framework's message loop runs on a thread of the plug-in's own: it must sleep in a
         // wait for the loop's descriptors, not wake on a short period to look for work.
-        log.check (hostcheck::waitForSleepingPluginThread (hostThreads, [&] { runner.runMainLoop (1); }, kSettleGuardSeconds),
+        log.check (hostcheck::waitForSleepingPluginThread (hostThreads, [&] { runner.runMainLoop (1); }, zapling::test::guard (kSettleGuard)),
                    "the plug-in's message thread sleeps until there is work");
     }
 

@@ -20,9 +20,9 @@ void printFigure (const char* name, double value)
 }
 
 bool waitForSleepingPluginThread (const std::vector<ThreadSample>& hostThreads, const std::function<void()>& turn,
-                                  double guardSeconds)
+                                  std::chrono::milliseconds guard)
 {
-    const auto guard = Clock::now() + std::chrono::duration<double> (guardSeconds);
+    const auto end = Clock::now() + guard;
 
     for (;;)
     {
@@ -30,7 +30,7 @@ bool waitForSleepingPluginThread (const std::vector<ThreadSample>& hostThreads, 
             if (! containsThread (hostThreads, t.tid) && isWaitingForDescriptors (t.tid, kLongestIdleWakePeriodMs))
                 return true;
 
-        if (Clock::now() >= guard)
+        if (Clock::now() >= end)
             return false;
 
         turn();

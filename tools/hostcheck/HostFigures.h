@@ -6,6 +6,7 @@
 
 #include "ProcessUsage.h"
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -24,10 +25,10 @@ void printFigure (const char* name, double value);
 constexpr int kLongestIdleWakePeriodMs = 50;
 
 /** Runs one turn of the host's loop (turn) until a thread that is not among hostThreads sleeps
-    waiting for descriptors (isWaitingForDescriptors), or guardSeconds have passed; true when one
+    waiting for descriptors (isWaitingForDescriptors), or the guard has passed; true when one
     was seen. */
 bool waitForSleepingPluginThread (const std::vector<ThreadSample>& hostThreads, const std::function<void()>& turn,
-                                  double guardSeconds);
+                                  std::chrono::milliseconds guard);
 
 /** Runs the host's idle loop (runFor) for the given time and prints, as "name value" lines, the
     CPU use (% of one core) and wake-ups per second of the plug-in's threads and of the host's

@@ -1,4 +1,5 @@
 #include "plugin/clap/ClapMessageLoop.h"
+#include "tests/WaitGuard.h"
 #include "tests/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@
 
 namespace
 {
-// Waits for the condition itself; this long at most (generous, for sanitizer builds).
-constexpr double kGuardSeconds = 60.0;
+// Waits for the condition itself; this long at most (stretched by tests/WaitGuard.h).
+constexpr std::chrono::seconds kGuard { 20 };
 // One turn of a host's main loop waits this long at most, in milliseconds.
 constexpr int kTurnMs = 10;
 
@@ -65,7 +66,7 @@ struct DescriptorHost
 
 bool turnUntil (const std::function<bool()>& done, const std::function<void()>& turn)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (kGuardSeconds);
+    const auto end = std::chrono::steady_clock::now() + zapling::test::guard (kGuard);
 
     while (! done())
     {
@@ -96,7 +97,7 @@ std::thread::id threadOfNextMessage (const std::function<void()>& turn)
 
 TEST (ClapMessageLoop, AHostThatWatchesDescriptorsRunsTheLoopOnItsMainThreadAndFollowsItsDescriptors)
 {
-    zapling::test::Watchdog watchdog (300);
+    zapling::test::Watchdog watchdog (120);
     DescriptorHost a;
     ClapMessageLoop loop;
     loop.attach (&a.host, &a.support);
@@ -147,7 +148,7 @@ TEST (ClapMessageLoop, TheDescriptorsMoveToAnotherHostWhenTheirsLeaves)
 
 TEST (ClapMessageLoop, WithoutSuchAHostAThreadOfThePluginsRunsTheLoopUntilTheHostsMainThreadTakesItOver)
 {
-    zapling::test::Watchdog watchdog (300);
+    zapling::test::Watchdog watchdog (120);
     clap_host_t plainHost {};
     ClapMessageLoop loop;
     const auto sleep = [] { std::this_thread::sleep_for (std::chrono::milliseconds (kTurnMs)); };
