@@ -22,9 +22,13 @@
 //   vst2-idle    the same for the VST2 plug-in in the VST2 test host (vst2host idle)
 //   files        the size of both plug-in files and of the embedded data
 //
-// Usage: zapling_startup_bench [--runs N] [--idle-seconds S] [name...]
+// Usage: zapling_startup_bench [--runs N] [--idle-seconds S] [--clap-plugin FILE] [--vst2-plugin FILE]
+//                              [name...]
 // (no names: all; editor and idle are skipped without a display, the host figures when the
-// test hosts were not built). Settings and presets go to a temporary folder, never the user's.
+// test hosts were not built). --clap-plugin and --vst2-plugin give the host figures and file
+// sizes of other plug-in files than this build's, an earlier build's for a before-and-after
+// comparison (construct, editor, idle and the embedded data are always this build's).
+// Settings and presets go to a temporary folder, never the user's.
 
 #include "core/GlobalSettings.h"
 #include "core/ZaplingAudioProcessor.h"
@@ -326,13 +330,13 @@ void report (const juce::String& title, int runs, const juce::StringArray& comma
         std::printf ("  (no figures: the child run failed)\n");
 }
 
-double fileMegabytes (const char* path)
+double fileMegabytes (const juce::String& path)
 {
     return (double) juce::File (path).getSize() / (1024.0 * 1024.0);
 }
 
-/** The plug-in files as built, and the data embedded in them. */
-void reportFiles()
+/** The plug-in files, and the data embedded in this build. */
+void reportFiles (const juce::String& clapPlugin, const juce::String& vst2Plugin)
 {
     std::size_t embedded = 0;
 
@@ -344,8 +348,8 @@ void reportFiles()
     }
 
     std::printf ("== files\n");
-    std::printf ("  %-44s %9.2f\n", "clap_file_mb", fileMegabytes (ZAPLING_BENCH_CLAP_PLUGIN));
-    std::printf ("  %-44s %9.2f\n", "vst2_file_mb", fileMegabytes (ZAPLING_BENCH_VST2_PLUGIN));
+    std::printf ("  %-44s %9.2f\n", "clap_file_mb", fileMegabytes (clapPlugin));
+    std::printf ("  %-44s %9.2f\n", "vst2_file_mb", fileMegabytes (vst2Plugin));
     std::printf ("  %-44s %9.2f\n", "embedded_data_mb", (double) embedded / (1024.0 * 1024.0));
 }
 } // namespace
@@ -380,6 +384,8 @@ int main (int argc, char* argv[])
     int runs = 5;
     double idleSeconds = 10.0;
     juce::StringArray modes;
+    juce::String clapPlugin (ZAPLING_BENCH_CLAP_PLUGIN);
+    juce::String vst2Plugin (ZAPLING_BENCH_VST2_PLUGIN);
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -387,6 +393,10 @@ int main (int argc, char* argv[])
             runs = juce::jmax (1, args[++i].getIntValue());
         else if (args[i] == "--idle-seconds" && i + 1 < args.size())
             idleSeconds = juce::jmax (1.0, args[++i].getDoubleValue());
+        else if (args[i] == "--clap-plugin" && i + 1 < args.size())
+            clapPlugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]).getFullPathName();
+        else if (args[i] == "--vst2-plugin" && i + 1 < args.size())
+            vst2Plugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]).getFullPathName();
         else
             modes.add (args[i]);
     }
@@ -398,7 +408,7 @@ int main (int argc, char* argv[])
     const bool haveDisplay = std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0;
     const bool haveHosts = juce::File (ZAPLING_BENCH_CLAPHOST).existsAsFile() && juce::File (ZAPLING_BENCH_VST2HOST).existsAsFile();
     const juce::String idleSecondsText (idleSeconds);
-    const juce::StringArray clapHost { ZAPLING_BENCH_CLAPHOST, ZAPLING_BENCH_CLAP_PLUGIN };
+    const juce::StringArray clapHost { ZAPLING_BENCH_CLAPHOST, clapPlugin };
 
     for (const auto& mode : modes)
     {
@@ -433,9 +443,9 @@ int main (int argc, char* argv[])
         else if (mode == "clap-idle-own-thread")
             report (mode, 1, withArguments (clapHost, { "--mode", "idle", "--no-fd-support", "--idle-seconds", idleSecondsText }));
         else if (mode == "vst2-idle")
-            report (mode, 1, { ZAPLING_BENCH_VST2HOST, ZAPLING_BENCH_VST2_PLUGIN, "--idle-seconds", idleSecondsText, "idle" });
+            report (mode, 1, { ZAPLING_BENCH_VST2HOST, vst2Plugin, "--idle-seconds", idleSecondsText, "idle" });
         else if (mode == "files")
-            reportFiles();
+            reportFiles (clapPlugin, vst2Plugin);
         else
             std::printf ("== %s: no such figure\n", mode.toRawUTF8());
     }
