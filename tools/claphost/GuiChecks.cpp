@@ -61,6 +61,7 @@ void pump (Display* display, PluginRunner& runner, double seconds, PumpLoad* loa
 {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::duration<double> (seconds);
+    PluginRunner::MainLoopEvents ready;
 
     while (Clock::now() < end)
     {
@@ -71,21 +72,22 @@ void pump (Display* display, PluginRunner& runner, double seconds, PumpLoad* loa
         }
 
         const auto callStart = Clock::now();
-        runner.host.runDueTimers (runner.plugin, runner.timerSupport);
+        runner.dispatchMainLoopEvents (ready);
 
-        if (runner.host.callbackRequests.exchange (0) > 0)
-            runner.plugin->on_main_thread (runner.plugin);
-
+        // the host's own loop: the plug-in's timers and descriptors or the next X event,
+        // whichever comes first, and at least every kPumpIntervalMs
         const auto sleepStart = Clock::now();
-        std::this_thread::sleep_for (std::chrono::milliseconds (kPumpIntervalMs));
+        ready = runner.waitForMainLoopEvents (kPumpIntervalMs, ConnectionNumber (display));
 
         if (load != nullptr)
         {
             const auto woke = Clock::now();
             load->longestCallSeconds = std::max (load->longestCallSeconds, std::chrono::duration<double> (sleepStart - callStart).count());
-            load->lateSeconds += std::max (0.0, std::chrono::duration<double> (woke - sleepStart).count() - kPumpIntervalMs / 1000.0);
+            load->lateSeconds += std::max (0.0, std::chrono::duration<double> (woke - sleepStart).count() - ready.waitedMs / 1000.0);
         }
     }
+
+    runner.dispatchMainLoopEvents (ready);
 }
 
 /** The share of the window's pixels that differ from the host's own background: the
