@@ -142,7 +142,7 @@ void ListSelector::itemMenuCallback (int result, ListSelector* box)
 
 void ListSelector::mouseDown (const juce::MouseEvent& e)
 {
-    if (MouseModifiers::asksForMenu (MouseModifiers::forPress (leftHanded)))
+    if (MouseModifiers::asksForMenu (MouseModifiers::forPress (e, leftHanded)))
     {
         if (lockable || randomLockable)
             showLockMenu (e);

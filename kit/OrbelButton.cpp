@@ -3,6 +3,8 @@
 #include "kit/LockLearnMenus.h"
 #include "kit/MouseModifiers.h"
 
+#include <utility>
+
 namespace orbel
 {
 
@@ -192,9 +194,10 @@ void OrbelButton::setParameterInGesture (float value)
 
 void OrbelButton::mouseDown (const juce::MouseEvent& e)
 {
-    const auto keys = MouseModifiers::forPress (leftHanded);
+    const auto keys = MouseModifiers::forPress (e, leftHanded);
+    pressIsClick = ! MouseModifiers::asksForMenu (keys);
 
-    if (! MouseModifiers::asksForMenu (keys))
+    if (pressIsClick)
     {
         // A click button shows its down picture while pressed.
         if (! getClickingTogglesState())
@@ -233,8 +236,8 @@ void OrbelButton::mouseDown (const juce::MouseEvent& e)
 
 void OrbelButton::mouseUp (const juce::MouseEvent& e)
 {
-    // Read as the keys are now, without the left-handed swap.
-    if (! MouseModifiers::asksForMenu (MouseModifiers::current()))
+    // The release ends what its press began: only a press that clicked flashes or lets go.
+    if (std::exchange (pressIsClick, false))
     {
         if (! getClickingTogglesState())
             startTimer (releaseFlashMs);

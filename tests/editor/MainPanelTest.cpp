@@ -427,6 +427,68 @@ TEST_F (MainPanelTest, AKnobDragAndASwitchClickReachTheHostAsWholeGestures)
     processor->removeListener (&host);
 }
 
+TEST_F (MainPanelTest, AQuickRightClickOpensTheControlsMenuThoughTheMouseAlreadyReadsUp)
+{
+    // Press and release arrive together (a quick click, a touchpad tap): by the time the press
+    // is handled the mouse reads as up, and only the event still holds the right button.
+    juce::ModifierKeys::currentModifiers = {};
+    const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+
+    auto& w = *window;
+    HostRecorder host;
+    processor->addListener (&host);
+    int menusShown = 0;
+    juce::PopupMenu lastMenu;
+    orbel::LockLearnMenus::setPresenter ([&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&,
+                                              std::function<void (int)>)
+    {
+        ++menusShown;
+        lastMenu = menu;
+    });
+
+    const struct
+    {
+        const char* name;
+        juce::Component* control;
+        int parameter;
+        /** What the menu offers; none: the control has no menu and the press does nothing. */
+        const char* menuItem;
+    } controls[] = {
+        { "Cutoff knob", &w.cutoffKnob, Parameter::Cutoff, "MIDI Learn" },
+        { "POLY switch", &w.monoPolyButton, Parameter::MonoPoly, "Lock All" },
+        { "Bypass switch", &w.bypassButton, Parameter::Bypass, nullptr },
+        { "LFO wave box", &w.lfoWaveBox, Parameter::LFOWave, "Lock All" },
+        { "LFO destination box", &w.lfoDestBox, Parameter::LFODest, "Lock All" },
+        { "oscillator wave box", &w.oscWaveBox, Parameter::OscWave, "Lock All" },
+        { "sub-oscillator tune box", &w.subOscTuneBox, Parameter::SubOscTune, "Lock All" },
+    };
+
+    for (const auto& c : controls)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = parameter (c.parameter).getValue();
+        const int shown = menusShown;
+        host.events.clear();
+        lastMenu.clear();
+
+        const auto centre = c.control->getLocalBounds().getCentre().toFloat();
+        c.control->mouseDown (mouseEventOn (*c.control, centre, rightButton));
+        c.control->mouseUp (mouseEventOn (*c.control, centre, rightButton));
+        deliverMessages();
+
+        EXPECT_EQ (menusShown, shown + (c.menuItem != nullptr ? 1 : 0));
+        if (c.menuItem != nullptr)
+        {
+            EXPECT_TRUE (menuHasItem (lastMenu, c.menuItem));
+        }
+        EXPECT_EQ (host.kindsFor (c.parameter), "") << "nothing reaches the host";
+        EXPECT_EQ (parameter (c.parameter).getValue(), before);
+    }
+
+    orbel::LockLearnMenus::setPresenter ({});
+    processor->removeListener (&host);
+}
+
 TEST_F (MainPanelTest, SavedLocksShowASecondInAndTheLockStringFollowsTheWidgetsInListOrder)
 {
     // A second window on a processor whose saved state locks three parameters.

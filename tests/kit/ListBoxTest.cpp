@@ -36,7 +36,6 @@ class ListBoxTest : public ProcessorFixture
 protected:
     void SetUp() override
     {
-        keys.set (juce::ModifierKeys::leftButtonModifier);
         window.setBounds (0, 0, 750, 452);
         window.setVisible (true);
     }
@@ -68,8 +67,7 @@ protected:
 
     void press (juce::Component& box, int keyFlags)
     {
-        keys.set (keyFlags);
-        box.mouseDown (Mouse::at (box, { 10.0f, 10.0f }, keys.keys));
+        box.mouseDown (Mouse::at (box, { 10.0f, 10.0f }, juce::ModifierKeys (keyFlags)));
     }
 
     static void wheel (juce::Component& box, float deltaY)
@@ -78,7 +76,6 @@ protected:
     }
 
     juce::Component window;
-    PressedKeys keys;
     MenuCatcher menus;
     MessageLog log;
 };

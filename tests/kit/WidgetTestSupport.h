@@ -7,7 +7,6 @@
 #include "core/ZaplingAudioProcessor.h"
 #include "kit/EmbeddedResources.h"
 #include "kit/LockLearnMenus.h"
-#include "kit/MouseModifiers.h"
 
 #include "tests/kit/KitTestSupport.h"
 
@@ -31,20 +30,6 @@ inline juce::Image embeddedPicture (const char* fileName)
 }
 
 //==============================================================================
-/** Presses keys and buttons for the widgets (they read them through orbel::MouseModifiers)
-    while it lives. */
-class PressedKeys
-{
-public:
-    PressedKeys() { orbel::MouseModifiers::setSource ([this] { return keys; }); }
-    ~PressedKeys() { orbel::MouseModifiers::setSource ({}); }
-
-    void set (juce::ModifierKeys newKeys) { keys = newKeys; }
-    void set (int flags) { keys = juce::ModifierKeys (flags); }
-
-    juce::ModifierKeys keys;
-};
-
 /** Receives every menu a widget shows (instead of a popup window) while it lives. */
 class MenuCatcher
 {
