@@ -481,8 +481,10 @@ void ZaplingPluginWindow::synchroniseControls()
 
     // 6. The lamp of the step that sounds (the newest playing voice), step 0 when none does. Each
     // lamp is set to its final state at once, so an unchanged step repaints nothing.
-    // The processor publishes the step each block: the voices are the audio thread's.
-    const int litStep = p.soundingStep.load (std::memory_order_relaxed);
+    // The processor publishes the step each block: the voices are the audio thread's. While
+    // Bypass is on no voice sounds, whatever the last block left published.
+    const bool voiceMaySound = ! p.bypassed.load (std::memory_order_relaxed);
+    const int litStep = voiceMaySound ? p.soundingStep.load (std::memory_order_relaxed) : 0;
 
     for (int i = 0; i < StepperGUI::kSteps; ++i)
         stepperPanel.stepLamps[(size_t) i].setToggleState (i == litStep, juce::dontSendNotification);
@@ -500,7 +502,7 @@ void ZaplingPluginWindow::synchroniseControls()
 
     // 10. The monitor draws the wave that sounds, else the one selected.
     int wave = p.currentWaveNumber.load();
-    const auto engineWave = p.soundingWave.load (std::memory_order_relaxed);
+    const auto engineWave = voiceMaySound ? p.soundingWave.load (std::memory_order_relaxed) : -1;
 
     if (engineWave >= 0 && engineWave < VantrelOrbel::WaveNumbering::kWaveCount)
         wave = VantrelOrbel::WaveNumbering::engineToDisplay (engineWave);
