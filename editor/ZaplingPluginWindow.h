@@ -312,7 +312,8 @@ public:
     static constexpr const char* deleteTitle = "Delete Preset";
     static constexpr const char* deleteQuestion = "Move to the trash: ";
     static constexpr const char* deleteFailedTitle = "Preset Not Deleted";
-    static constexpr const char* placeholderIdentifier = "notice";
+    /** The news panel's own entries (no news, news switched off) carry the blank face. */
+    static constexpr const char* placeholderIdentifier = orbel::NotificationList::blankFaceMarker;
     static constexpr const char* noNewsTitle = "No news";
     static constexpr const char* noNewsText = "There is nothing new for now.";
     static constexpr const char* newsOffTitle = "Notifications are off";
