@@ -276,7 +276,8 @@ public:
     /** The standalone program's audio/MIDI settings item: the settings dialog of the window
         that holds this processor. */
     void onAudioMidiSettingsSelected();
-    /** Gives every knob and parameter button the mouse handedness. */
+    /** Gives every knob, parameter button and list box (and the stepper's power switch) the mouse
+        handedness. */
     void applyLeftHandedMouse (bool leftHanded);
 
     /** Loads the preset the browser selected (its change message). */

@@ -334,10 +334,7 @@ void ZaplingPluginWindow::initUI()
     }
 
     // 11.
-    for (auto* knob : knobList)
-        knob->leftHanded = p.leftHandedMouse;
-    for (auto* button : parameterButtonList)
-        button->leftHanded = p.leftHandedMouse;
+    applyLeftHandedMouse (p.leftHandedMouse);
 
     // 12. Every knob is bound: the fading value bubble under it, at half-size frames.
     for (int i = 0; i < knobList.size(); ++i)

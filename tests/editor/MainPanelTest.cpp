@@ -2,12 +2,14 @@
 
 #include "core/OrbelParameter.h"
 #include "kit/LockLearnMenus.h"
+#include "tests/kit/MenuCatcher.h"
 
 #include <set>
 #include <vector>
 
 namespace
 {
+using zapling::test::MenuCatcher;
 using zapling::test::OpenWindowFixture;
 using zapling::test::pumpUntil;
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
@@ -437,14 +439,7 @@ TEST_F (MainPanelTest, AQuickRightClickOpensTheControlsMenuThoughTheMouseAlready
     auto& w = *window;
     HostRecorder host;
     processor->addListener (&host);
-    int menusShown = 0;
-    juce::PopupMenu lastMenu;
-    orbel::LockLearnMenus::setPresenter ([&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&,
-                                              std::function<void (int)>)
-    {
-        ++menusShown;
-        lastMenu = menu;
-    });
+    MenuCatcher menus;
 
     const struct
     {
@@ -467,26 +462,67 @@ TEST_F (MainPanelTest, AQuickRightClickOpensTheControlsMenuThoughTheMouseAlready
     {
         SCOPED_TRACE (c.name);
         const auto before = parameter (c.parameter).getValue();
-        const int shown = menusShown;
+        const int shown = menus.shown;
         host.events.clear();
-        lastMenu.clear();
+        menus.lastMenu.clear();
 
         const auto centre = c.control->getLocalBounds().getCentre().toFloat();
         c.control->mouseDown (mouseEventOn (*c.control, centre, rightButton));
         c.control->mouseUp (mouseEventOn (*c.control, centre, rightButton));
         deliverMessages();
 
-        EXPECT_EQ (menusShown, shown + (c.menuItem != nullptr ? 1 : 0));
+        EXPECT_EQ (menus.shown, shown + (c.menuItem != nullptr ? 1 : 0));
         if (c.menuItem != nullptr)
         {
-            EXPECT_TRUE (menuHasItem (lastMenu, c.menuItem));
+            EXPECT_TRUE (menuHasItem (menus.lastMenu, c.menuItem));
         }
         EXPECT_EQ (host.kindsFor (c.parameter), "") << "nothing reaches the host";
         EXPECT_EQ (parameter (c.parameter).getValue(), before);
     }
 
-    orbel::LockLearnMenus::setPresenter ({});
     processor->removeListener (&host);
+}
+
+TEST_F (MainPanelTest, ALeftHandedMouseSwapsTheButtonsOnTheListBoxesToo)
+{
+    auto& w = *window;
+    MenuCatcher menus;
+    orbel::ListSelector* const boxes[] = { &w.lfoWaveBox, &w.lfoDestBox, &w.oscWaveBox, &w.subOscTuneBox };
+
+    // True when a press with these buttons opens the box's lock menu, false for its item list.
+    auto opensLockMenu = [&] (orbel::ListSelector& box, int button)
+    {
+        const int shown = menus.shown;
+        const auto centre = box.getLocalBounds().getCentre().toFloat();
+        box.mouseDown (mouseEventOn (box, centre, juce::ModifierKeys (button)));
+        box.mouseUp (mouseEventOn (box, centre, juce::ModifierKeys (button)));
+        EXPECT_EQ (menus.shown, shown + 1);
+        return menuHasItem (menus.lastMenu, "Lock All");
+    };
+
+    // Chosen in the options menu (pushed into the open window), and in a window built with it.
+    const std::function<void()> setLeftHanded[] = {
+        [&] { w.applyLeftHandedMouse (true); },
+        [&] { w.graphicsUpdatedCallback(); },
+    };
+
+    for (const auto& makeLeftHanded : setLeftHanded)
+    {
+        processor->leftHandedMouse = true;
+        makeLeftHanded();
+
+        for (auto* box : boxes)
+        {
+            SCOPED_TRACE (box->getNumItems());
+            EXPECT_TRUE (opensLockMenu (*box, juce::ModifierKeys::leftButtonModifier));
+            EXPECT_FALSE (opensLockMenu (*box, juce::ModifierKeys::rightButtonModifier));
+        }
+
+        processor->leftHandedMouse = false;
+        w.applyLeftHandedMouse (false);
+        EXPECT_FALSE (opensLockMenu (w.lfoDestBox, juce::ModifierKeys::leftButtonModifier));
+        EXPECT_TRUE (opensLockMenu (w.lfoDestBox, juce::ModifierKeys::rightButtonModifier));
+    }
 }
 
 TEST_F (MainPanelTest, SavedLocksShowASecondInAndTheLockStringFollowsTheWidgetsInListOrder)

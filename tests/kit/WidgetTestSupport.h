@@ -9,6 +9,7 @@
 #include "kit/LockLearnMenus.h"
 
 #include "tests/kit/KitTestSupport.h"
+#include "tests/kit/MenuCatcher.h"
 
 #include "TestEnvironment.h"
 
@@ -30,31 +31,6 @@ inline juce::Image embeddedPicture (const char* fileName)
 }
 
 //==============================================================================
-/** Receives every menu a widget shows (instead of a popup window) while it lives. */
-class MenuCatcher
-{
-public:
-    MenuCatcher()
-    {
-        orbel::LockLearnMenus::setPresenter ([this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
-                                                     std::function<void (int)> result)
-        {
-            ++shown;
-            lastMenu = menu;
-            lastOptions = std::make_unique<juce::PopupMenu::Options> (options);
-            choose = std::move (result);
-        });
-    }
-
-    ~MenuCatcher() { orbel::LockLearnMenus::setPresenter ({}); }
-
-    int shown = 0;
-    juce::PopupMenu lastMenu;
-    std::unique_ptr<juce::PopupMenu::Options> lastOptions;
-    /** Answers the last menu as the user would (0: dismissed). */
-    std::function<void (int)> choose;
-};
-
 /** Collects the action messages a widget sends. */
 struct MessageLog : juce::ActionListener
 {
