@@ -299,6 +299,13 @@ void ZaplingPluginWindow::initUI()
     waveformMonitor.setInterceptsMouseClicks (false, false);
     waveformMonitor.setBounds (kWaveformMonitorBounds);
 
+    // The oscillator-wave box lies under the display that shows its wave: its lock mark goes
+    // above the display, into the top-left corner of the frame.
+    addChildComponent (oscWaveBox.lockIcon);
+    oscWaveBox.lockIcon.setTopLeftPosition (waveformFrame.getPosition()
+                                            + juce::Point<int> (orbel::LockLearnMenus::lockIconInset,
+                                                                orbel::LockLearnMenus::lockIconInset));
+
     addChildComponent (backgroundCover);
     const auto cover = store.getSkinImage (SharedData::backgroundCoverSlot);
     // Through the button's own picture setter: it draws at this opacity (the main panel shows
@@ -357,12 +364,13 @@ void ZaplingPluginWindow::initUI()
         knob.imageScaleDivisor = kPictureDivisor;
         knob.setKnobBounds (placement.x, placement.y, 0, 0, 0);
 
+        // Above every knob (added after them all), but not always on top: an open panel covers it
+        // as it covers its knob.
         addChildComponent (knob.lockIcon);
         knob.lockIcon.setBounds (placement.x + orbel::LockLearnMenus::lockIconInset,
                                  placement.y + orbel::LockLearnMenus::lockIconInset,
                                  orbel::LockLearnMenus::lockIconSize, orbel::LockLearnMenus::lockIconSize);
         knob.lockIcon.setInterceptsMouseClicks (false, false);
-        knob.lockIcon.setAlwaysOnTop (true);
         knob.lockIcon.setVisible (knob.isVisible() && knob.locked);
     }
 

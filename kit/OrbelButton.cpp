@@ -114,6 +114,25 @@ void OrbelButton::placeLockIcon()
     updateLockIconVisibility();
 }
 
+void OrbelButton::placeLockIconAboveButton()
+{
+    auto* parent = lockIcon.getParentComponent();
+
+    if (parent == this)
+    {
+        lockIcon.toFront (false);
+        return;
+    }
+
+    // Just above the button and no higher: what covers the button (an open panel) covers its
+    // mark too.
+    if (parent != nullptr && parent->getIndexOfChildComponent (&lockIcon) < parent->getIndexOfChildComponent (this))
+    {
+        parent->removeChildComponent (&lockIcon);
+        parent->addChildComponent (lockIcon, parent->getIndexOfChildComponent (this) + 1);
+    }
+}
+
 void OrbelButton::addListeners (juce::Button::Listener* buttonListener, juce::ActionListener* actionListener)
 {
     if (buttonListener != nullptr)
@@ -148,7 +167,7 @@ void OrbelButton::setLocked (bool shouldBeLocked)
     locked = shouldBeLocked;
 
     if (locked)
-        lockIcon.toFront (false);
+        placeLockIconAboveButton();
 
     updateLockIconVisibility();
 }

@@ -102,6 +102,7 @@ private:
     static int validDivisor (int divisor) noexcept;
     void sizeToPictures();
     void placeLockIcon();
+    void placeLockIconAboveButton();
     void updateLockIconVisibility();
     void setParameterInGesture (float value);
 

@@ -135,10 +135,11 @@ TEST_F (MainPanelTest, EveryControlSitsAtItsDesignPlaceBoundToItsParameter)
         EXPECT_EQ (c.knob->popupStyle, 2);
         EXPECT_TRUE (c.knob->midiLearnable);
         EXPECT_TRUE (c.knob->lockable);
-        // Its lock mark sits in the window at its top-left corner, above it.
+        // Its lock mark sits in the window at its top-left corner, above it (and under what covers it).
         EXPECT_EQ (c.knob->lockIcon.getParentComponent(), &w);
         EXPECT_EQ (c.knob->lockIcon.getBounds(), Rect (c.bounds.getX() + 2, c.bounds.getY() + 2, 13, 13));
-        EXPECT_TRUE (c.knob->lockIcon.isAlwaysOnTop());
+        EXPECT_GT (w.getIndexOfChildComponent (&c.knob->lockIcon), w.getIndexOfChildComponent (c.knob));
+        EXPECT_FALSE (c.knob->lockIcon.isAlwaysOnTop());
     }
 
     struct ControlCase
