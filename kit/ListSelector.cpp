@@ -173,8 +173,10 @@ void ListSelector::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
 
     const auto index = juce::jlimit (0, n - 1, selectedIndex + (delta > 0.0f ? -1 : 1));
 
+    // Told at once: a synchronisation that ran before a posted message would put the old item
+    // back, and the choice would be lost.
     if (selectItem (index, false))
-        sendChangeMessage();
+        sendSynchronousChangeMessage();
 }
 
 void ListSelector::timerCallback()

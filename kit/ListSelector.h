@@ -71,7 +71,8 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     /** One item per wheel notch, without wrapping: up (or left) toward the first item, down (or
-        right) toward the last. Nothing while the guard runs. */
+        right) toward the last; the change message is sent before it returns. Nothing while the
+        guard runs. */
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void timerCallback() override;
     void lookAndFeelChanged() override;

@@ -231,6 +231,24 @@ TEST_F (ListBoxTest, EveryWheelNotchMovesOneItemInEitherDirection)
     EXPECT_EQ (waves.selectedIndex, 5);
 }
 
+TEST_F (ListBoxTest, AWheelChoiceReachesTheOwnerBeforeTheNextSynchronisation)
+{
+    auto& destination = parameter (Parameter::LFODest);
+    destination.setValueNotifyingHost (0.0f);
+    ValueBox box;
+    makeDestinationBox (box);
+    ChoiceBridge bridge (box, destination);
+
+    // The synchronisation, still holding the old value, asks for the old item right after the
+    // notch: the choice must have reached the parameter by then, or it is lost.
+    wheel (box, -Mouse::x11Notch);
+    box.setSelectedIndex (0, false, false);
+    pumpMessages (30);
+
+    EXPECT_EQ (bridge.changes, 1);
+    EXPECT_FLOAT_EQ (destination.getValue(), 0.15f);
+}
+
 TEST_F (ListBoxTest, ListsOfOneItemOrNoneIgnoreTheWheel)
 {
     ValueBox one;
