@@ -351,7 +351,7 @@ public:
     // (end of the main panel's controls)
 
     OpenEditorButton editorButton;
-    /** The custom-wave hint: always on top, transparent and hidden until it is faded in. */
+    /** The custom-wave hint: transparent and hidden until it is faded in; under an open panel. */
     orbel::OrbelBubble helpBubble;
     /** The envelope the section shows: 0 amplitude, 1 pitch. */
     juce::uint8 rememberedEnvelopeTarget = 0;

@@ -100,7 +100,9 @@ void ZaplingPluginWindow::initWavePanels()
 
     reloadCustomWaves();
 
-    // The hint is faded in by a custom-wave choice; it stays as the fades leave it.
+    // The hint is faded in by a custom-wave choice; it stays as the fades leave it. Not always on
+    // top: a panel opened over it covers it.
+    helpBubble.setAlwaysOnTop (false);
     addChildComponent (helpBubble);
     helpBubble.setBounds (kHelpBubbleBounds);
     helpBubble.text = kHelpBubbleText;

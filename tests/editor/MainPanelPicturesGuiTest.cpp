@@ -238,4 +238,12 @@ TEST_F (OpenWindowGui, TheCustomWaveHintCoversNothingButTheBackgroundPicture)
         const auto background = window->background.createComponentSnapshot (window->getLocalBounds(), true, scale);
         EXPECT_EQ (shareChanged (withoutHint, background, hint, scale), 0.0) << "at " << scale;
     }
+
+    // The step-sequencer panel opened over it covers it.
+    window->helpBubble.setVisible (true);
+    window->stepperToggle.setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (window->stepperPanel.isShowing());
+    const auto withHint = snapshot (1.0f);
+    window->helpBubble.setVisible (false);
+    EXPECT_EQ (shareChanged (withHint, snapshot (1.0f), window->stepperPanel.getBounds().reduced (1), 1.0f), 0.0);
 }
