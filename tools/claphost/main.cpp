@@ -3,7 +3,7 @@
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
 //            [--mode audio|state|hostile-state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE]
 //            [--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]
-//            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen]
+//            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen] [--left-handed]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
 //            [--expect-version V] [--expect-feature F] [--expect-bypass PARAMETER]
 //
@@ -25,7 +25,7 @@ int usage()
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
                           "[--mode audio|state|hostile-state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE] "
                           "[--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] "
-                          "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] "
+                          "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] [--left-handed] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
                           "[--expect-feature F] [--expect-bypass PARAMETER]\n");
     return 2;
@@ -72,6 +72,8 @@ int main (int argc, char** argv)
             options.skinBackground = value();
         else if (arg == "--expect-parameters-on-screen")
             options.expectParametersOnScreen = true;
+        else if (arg == "--left-handed")
+            options.leftHandedMouse = true;
         else if (arg == "--document")
             options.onlyDocument = value();
         else if (arg == "--expect-id")
