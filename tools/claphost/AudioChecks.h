@@ -22,6 +22,7 @@ struct HostOptions
     std::string expectSize, expectMinSize, expectMaxSize;
     std::string skinBackground;
     bool expectParametersOnScreen = false; // gui mode: host automation must change the editor's pixels
+    bool leftHandedMouse = false;          // gui mode: the plug-in's left-handed mouse option is on
     std::string onlyDocument; // hostile-state: only the document of this name (all when empty)
     // which host extensions the host offers (the plug-in's roads without them are tried too)
     bool offerTimers = true;

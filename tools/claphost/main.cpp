@@ -4,7 +4,7 @@
 //            [--mode audio|state|hostile-state|transport-stop|gui|startup|idle] [--gui-seconds S] [--screenshot FILE]
 //            [--idle-seconds S] [--pin-to-one-core] [--no-timer-support] [--no-fd-support]
 //            [--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]
-//            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen]
+//            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen] [--left-handed]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
 //            [--expect-version V] [--expect-feature F] [--expect-bypass PARAMETER]
 //
@@ -32,7 +32,7 @@ int usage()
                           "[--mode audio|state|hostile-state|transport-stop|gui|startup|idle] [--gui-seconds S] [--screenshot FILE] "
                           "[--idle-seconds S] [--pin-to-one-core] [--no-timer-support] [--no-fd-support] "
                           "[--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] "
-                          "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] "
+                          "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] [--left-handed] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
                           "[--expect-feature F] [--expect-bypass PARAMETER]\n");
     return 2;
@@ -102,6 +102,8 @@ int main (int argc, char** argv)
             options.skinBackground = value();
         else if (arg == "--expect-parameters-on-screen")
             options.expectParametersOnScreen = true;
+        else if (arg == "--left-handed")
+            options.leftHandedMouse = true;
         else if (arg == "--document")
             options.onlyDocument = value();
         else if (arg == "--expect-id")
