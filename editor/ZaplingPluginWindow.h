@@ -277,7 +277,8 @@ public:
     /** The standalone program's audio/MIDI settings item: the settings dialog of the window
         that holds this processor. */
     void onAudioMidiSettingsSelected();
-    /** Gives every knob and parameter button the mouse handedness. */
+    /** Gives every knob, parameter button and list box (and the stepper's power switch) the mouse
+        handedness. */
     void applyLeftHandedMouse (bool leftHanded);
 
     /** Loads the preset the browser selected (its change message). */
@@ -328,7 +329,8 @@ public:
     static constexpr const char* deleteTitle = "Delete Preset";
     static constexpr const char* deleteQuestion = "Move to the trash: ";
     static constexpr const char* deleteFailedTitle = "Preset Not Deleted";
-    static constexpr const char* placeholderIdentifier = "notice";
+    /** The news panel's own entries (no news, news switched off) carry the blank face. */
+    static constexpr const char* placeholderIdentifier = orbel::NotificationList::blankFaceMarker;
     static constexpr const char* noNewsTitle = "No news";
     static constexpr const char* noNewsText = "There is nothing new for now.";
     static constexpr const char* newsOffTitle = "Notifications are off";
@@ -365,7 +367,7 @@ public:
     // (end of the main panel's controls)
 
     OpenEditorButton editorButton;
-    /** The custom-wave hint: always on top, transparent and hidden until it is faded in. */
+    /** The custom-wave hint: transparent and hidden until it is faded in; under an open panel. */
     orbel::OrbelBubble helpBubble;
     /** The envelope the section shows: 0 amplitude, 1 pitch. */
     juce::uint8 rememberedEnvelopeTarget = 0;

@@ -306,6 +306,13 @@ void ZaplingPluginWindow::initUI()
     waveformMonitor.setInterceptsMouseClicks (false, false);
     waveformMonitor.setBounds (kWaveformMonitorBounds);
 
+    // The oscillator-wave box lies under the display that shows its wave: its lock mark goes
+    // above the display, into the top-left corner of the frame.
+    addChildComponent (oscWaveBox.lockIcon);
+    oscWaveBox.lockIcon.setTopLeftPosition (waveformFrame.getPosition()
+                                            + juce::Point<int> (orbel::LockLearnMenus::lockIconInset,
+                                                                orbel::LockLearnMenus::lockIconInset));
+
     addChildComponent (backgroundCover);
     const auto cover = store.getSkinImage (SharedData::backgroundCoverSlot);
     // Through the button's own picture setter: it draws at this opacity (the main panel shows
@@ -347,10 +354,7 @@ void ZaplingPluginWindow::initUI()
     }
 
     // 11.
-    for (auto* knob : knobList)
-        knob->leftHanded = p.leftHandedMouse;
-    for (auto* button : parameterButtonList)
-        button->leftHanded = p.leftHandedMouse;
+    applyLeftHandedMouse (p.leftHandedMouse);
 
     // 12. Every knob is bound: the fading value bubble under it, at half-size frames.
     for (int i = 0; i < knobList.size(); ++i)
@@ -375,12 +379,13 @@ void ZaplingPluginWindow::initUI()
         if (knob.filmStrip.isNull())
             knob.setSize (kKnobSize, kKnobSize);
 
+        // Above every knob (added after them all), but not always on top: an open panel covers it
+        // as it covers its knob.
         addChildComponent (knob.lockIcon);
         knob.lockIcon.setBounds (placement.x + orbel::LockLearnMenus::lockIconInset,
                                  placement.y + orbel::LockLearnMenus::lockIconInset,
                                  orbel::LockLearnMenus::lockIconSize, orbel::LockLearnMenus::lockIconSize);
         knob.lockIcon.setInterceptsMouseClicks (false, false);
-        knob.lockIcon.setAlwaysOnTop (true);
         knob.lockIcon.setVisible (knob.isVisible() && knob.locked);
     }
 
@@ -496,8 +501,10 @@ void ZaplingPluginWindow::synchroniseControls()
 
     // 6. The lamp of the step that sounds (the newest playing voice), step 0 when none does. Each
     // lamp is set to its final state at once, so an unchanged step repaints nothing.
-    // The processor publishes the step each block: the voices are the audio thread's.
-    const int litStep = p.soundingStep.load (std::memory_order_relaxed);
+    // The processor publishes the step each block: the voices are the audio thread's. While
+    // Bypass is on no voice sounds, whatever the last block left published.
+    const bool voiceMaySound = ! p.bypassed.load (std::memory_order_relaxed);
+    const int litStep = voiceMaySound ? p.soundingStep.load (std::memory_order_relaxed) : 0;
 
     for (int i = 0; i < StepperGUI::kSteps; ++i)
         stepperPanel.stepLamps[(size_t) i].setToggleState (i == litStep, juce::dontSendNotification);
@@ -515,7 +522,7 @@ void ZaplingPluginWindow::synchroniseControls()
 
     // 10. The monitor draws the wave that sounds, else the one selected.
     int wave = p.currentWaveNumber.load();
-    const auto engineWave = p.soundingWave.load (std::memory_order_relaxed);
+    const auto engineWave = voiceMaySound ? p.soundingWave.load (std::memory_order_relaxed) : -1;
 
     if (engineWave >= 0 && engineWave < VantrelOrbel::WaveNumbering::kWaveCount)
         wave = VantrelOrbel::WaveNumbering::engineToDisplay (engineWave);

@@ -294,7 +294,7 @@ void OrbelKnob::mouseDown (const juce::MouseEvent& e)
     endDrag();
     mouseHeld = true;
 
-    const auto keys = MouseModifiers::forPress (leftHanded);
+    const auto keys = MouseModifiers::forPress (e, leftHanded);
 
     if (keys.isAltDown())
     {
@@ -352,7 +352,7 @@ void OrbelKnob::mouseDrag (const juce::MouseEvent& e)
         valueLabel.setText (currentValueText(), juce::dontSendNotification);
     else if (popupStyle == 1)
         showPopup();
-    else if (popupStyle == 2 && ! MouseModifiers::current().isShiftDown())
+    else if (popupStyle == 2 && ! e.mods.isShiftDown())
         showValueBubble();
 
     if (valueEditable)

@@ -70,7 +70,7 @@ TEST_F (ZaplingPluginWindowTest, AFreshWindowIsLaidOutWithItsOverlayHiddenAndIts
 
     EXPECT_FALSE (window.helpBubble.isVisible());
     EXPECT_EQ (window.helpBubble.getAlpha(), 0.0f);
-    EXPECT_TRUE (window.helpBubble.isAlwaysOnTop());
+    EXPECT_FALSE (window.helpBubble.isAlwaysOnTop()) << "an open panel covers it";
 
     EXPECT_FALSE (window.isWaitingForSkin());
     EXPECT_EQ (window.loadingOverlay.getParentComponent(), &window);

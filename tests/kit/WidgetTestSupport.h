@@ -9,9 +9,9 @@
 #include "kit/EmbeddedResources.h"
 #include "kit/KnobStrip.h"
 #include "kit/LockLearnMenus.h"
-#include "kit/MouseModifiers.h"
 
 #include "tests/kit/KitTestSupport.h"
+#include "tests/kit/MenuCatcher.h"
 
 #include "TestEnvironment.h"
 
@@ -49,45 +49,6 @@ inline juce::Image knobStrip (const char* name)
 }
 
 //==============================================================================
-/** Presses keys and buttons for the widgets (they read them through orbel::MouseModifiers)
-    while it lives. */
-class PressedKeys
-{
-public:
-    PressedKeys() { orbel::MouseModifiers::setSource ([this] { return keys; }); }
-    ~PressedKeys() { orbel::MouseModifiers::setSource ({}); }
-
-    void set (juce::ModifierKeys newKeys) { keys = newKeys; }
-    void set (int flags) { keys = juce::ModifierKeys (flags); }
-
-    juce::ModifierKeys keys;
-};
-
-/** Receives every menu a widget shows (instead of a popup window) while it lives. */
-class MenuCatcher
-{
-public:
-    MenuCatcher()
-    {
-        orbel::LockLearnMenus::setPresenter ([this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
-                                                     std::function<void (int)> result)
-        {
-            ++shown;
-            lastMenu = menu;
-            lastOptions = std::make_unique<juce::PopupMenu::Options> (options);
-            choose = std::move (result);
-        });
-    }
-
-    ~MenuCatcher() { orbel::LockLearnMenus::setPresenter ({}); }
-
-    int shown = 0;
-    juce::PopupMenu lastMenu;
-    std::unique_ptr<juce::PopupMenu::Options> lastOptions;
-    /** Answers the last menu as the user would (0: dismissed). */
-    std::function<void (int)> choose;
-};
-
 /** Collects the action messages a widget sends. */
 struct MessageLog : juce::ActionListener
 {
