@@ -9,6 +9,7 @@
 #include "engine/OscillatorSound2.h"
 #include "engine/OscillatorVoice2.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -714,6 +715,10 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
             left[i] = y;
             right[i] = y;
         }
+
+        // One comparison a sample; the fix-up runs only for a block that fails it.
+        if (! VantrelDSP::isWithinCeiling (left, n, kOutputCeiling))
+            holdOutputToCeiling (left, right, n);
     }
 
     if (transportPlaying)
@@ -725,6 +730,20 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
         stopAllNotes();
         stopNotesDone = true;
     }
+}
+
+// Audio thread, for a block with a sample beyond the ceiling or not finite (channel 1 is a copy of
+// channel 0): clips it to the ceiling, and on a non-finite sample puts 0 in its place and empties
+// the delay line and the output filter's memory, which the sample has passed through and would
+// otherwise hold on to: the next block starts them from silence. Allocates nothing.
+void ZaplingAudioProcessor::holdOutputToCeiling (float* left, float* right, int n) noexcept
+{
+    if (VantrelDSP::holdToCeiling (left, n, kOutputCeiling))
+    {
+        delay.clearNow();
+        outputFilter.reset();
+    }
+    std::copy (left, left + n, right);
 }
 
 // Audio thread, after the voices' render, with the synthesiser's lock held: the step and wave of

@@ -11,6 +11,8 @@
 #include <memory>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -582,5 +584,94 @@ TEST (BlockRoad, BlocksInWhichNothingSoundsRenderTheBitsOfAFullRender)
             EXPECT_TRUE (loud == rest + 50 * kBlock) << "sample " << (loud - skipped.begin()) << ": " << *loud;
         }
         EXPECT_GT (rmsOf (skipped, 901 * kBlock, 903 * kBlock), 1.0e-3);
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** Waits until the delay's first clear (on its own thread) has finished: until then it passes the
+    signal unchanged. */
+void waitForTheDelayLine (Road& road)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (! road.processor.delay.isCleared() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+} // namespace
+
+TEST (BlockRoad, EverySampleIsHeldWithinTwelveDecibelsAboveFullScale)
+{
+    // Sixteen notes starting together at full volume with both oscillators, under the largest gain
+    // boost, would reach far beyond +12 dBFS: the host gets them clipped there.
+    Road road;
+    road.processor.gainBoost = 4;
+    road.set (Param::SubOscVol, 1.0f);
+    road.block();
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 16; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + k, (juce::uint8) 127), 0);
+    road.block (midi);
+    for (int i = 0; i < 20; ++i)
+        road.block();
+
+    float loudest = 0.0f;
+    for (const float x : road.out)
+        loudest = std::max (loudest, std::abs (x));
+    EXPECT_LE (loudest, ZaplingAudioProcessor::kOutputCeiling);
+    EXPECT_GE (loudest, 0.99f * ZaplingAudioProcessor::kOutputCeiling) << "the chord reaches the ceiling";
+}
+
+TEST (BlockRoad, AnEffectWhoseMemoryTurnedNonFiniteIsEmptiedWithinTheBlock)
+{
+    // A NaN that reached the output filter's memory or the delay line would keep the output at NaN
+    // for good (the delay feeds its line back to itself). Within the block that shows it, the
+    // output is made finite and the stage emptied; the held note then sounds as on a road that
+    // never saw the NaN.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        std::function<void (ZaplingAudioProcessor&)> poison;
+    };
+    const Case cases[] {
+        { "the output filter's memory", [] (ZaplingAudioProcessor& p) { p.outputFilter.setLaneState ({ nan, nan }); } },
+        { "the delay line",
+          [] (ZaplingAudioProcessor& p) {
+              juce::AudioBuffer<float> poisoned (2, kBlock);
+              poisoned.clear();
+              poisoned.setSample (0, 7, nan);
+              p.delay.process (poisoned, kBlock);
+          } },
+    };
+
+    const auto play = [] (const Case* c)
+    {
+        Road road;
+        waitForTheDelayLine (road);
+        road.set (Param::DelayTime, 1.0f); // 10 ms: the NaN comes out of the line in the next block
+        road.set (Param::DelayWet, 0.5f);
+        road.set (Param::DelayFeedback, 0.5f);
+        road.block();
+        road.block (noteOn (57));
+        for (int i = 0; i < 120; ++i)
+        {
+            if (i == 100 && c != nullptr)
+                c->poison (road.processor);
+            road.block();
+        }
+        return road.out;
+    };
+
+    const auto clean = play (nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto out = play (&c);
+        const auto nonFinite = std::count_if (out.begin(), out.end(), [] (float x) { return ! std::isfinite (x); });
+        EXPECT_EQ (nonFinite, 0);
+        const auto from = out.size() - 10 * kBlock;
+        ASSERT_GT (rmsOf (clean, from, clean.size()), 1.0e-3);
+        EXPECT_NEAR (decibels (rmsOf (out, from, out.size()) / rmsOf (clean, from, clean.size())), 0.0, 0.5);
     }
 }
