@@ -652,6 +652,19 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     target.setNotClear();
 
+    // A transport stop ends the notes that sound when it stops, once, before the block's own notes
+    // start: a note that arrives in the block (the very first block of a host without a transport
+    // included) plays on.
+    if (transportPlaying)
+    {
+        stopNotesDone = false;
+    }
+    else if (! stopNotesDone && synth != nullptr)
+    {
+        stopAllNotes();
+        stopNotesDone = true;
+    }
+
     // True while nothing but silence has been written into the block.
     bool silent = true;
     // The step of the newest playing voice (0 when none plays).
@@ -721,15 +734,6 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
             holdOutputToCeiling (left, right, n);
     }
 
-    if (transportPlaying)
-    {
-        stopNotesDone = false;
-    }
-    else if (! stopNotesDone && synth != nullptr)
-    {
-        stopAllNotes();
-        stopNotesDone = true;
-    }
 }
 
 // Audio thread, for a block with a sample beyond the ceiling or not finite (channel 1 is a copy of

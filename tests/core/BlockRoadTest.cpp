@@ -590,6 +590,16 @@ TEST (BlockRoad, BlocksInWhichNothingSoundsRenderTheBitsOfAFullRender)
 //==============================================================================
 namespace
 {
+/** Level of each 0.1 s window of a held note, from its start. */
+std::vector<double> windowLevels (const std::vector<float>& out, size_t noteAt, int windows)
+{
+    const auto window = (size_t) (0.1 * kRate);
+    std::vector<double> levels;
+    for (int w = 0; w < windows; ++w)
+        levels.push_back (decibels (std::max (1.0e-10, rmsOf (out, noteAt + (size_t) w * window, noteAt + (size_t) (w + 1) * window))));
+    return levels;
+}
+
 /** Waits until the delay's first clear (on its own thread) has finished: until then it passes the
     signal unchanged. */
 void waitForTheDelayLine (Road& road)
@@ -599,6 +609,57 @@ void waitForTheDelayLine (Road& road)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 } // namespace
+
+TEST (BlockRoad, ANoteInTheFirstBlockOrTheBlockOfATransportStopSoundsAsOneLater)
+{
+    // A transport stop ends the notes sounding when it stops; a note that arrives in that block,
+    // or in the very first block of a host without a transport (an offline bounce that starts
+    // with a note), plays on as a note played later does: the same level in each 0.1 s.
+    constexpr int kWindows = 8;
+    constexpr int kBlocks = (int) (kWindows * 0.1 * kRate) / kBlock + 2;
+    struct Case
+    {
+        const char* what;
+        bool playHead;
+        int playingBlocks; // blocks in which the transport plays before it stops
+        int noteBlock;
+        int noteOffset;
+    };
+    const Case cases[] {
+        { "no transport, sample 0 of the first block", false, 0, 0, 0 },
+        { "no transport, the last sample of the first block", false, 0, 0, kBlock - 1 },
+        { "a stopped transport, sample 0 of the first block", true, 0, 0, 0 },
+        { "the first sample of the block in which the transport stops", true, 4, 4, 0 },
+    };
+
+    const auto levelsOf = [] (const Case& c)
+    {
+        Road road;
+        if (! c.playHead)
+            road.processor.setPlayHead (nullptr);
+        road.head.playing = c.playingBlocks > 0;
+        for (int b = 0; b < c.noteBlock + kBlocks; ++b)
+        {
+            if (b == c.playingBlocks)
+                road.head.playing = false;
+            juce::MidiBuffer midi;
+            if (b == c.noteBlock)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), c.noteOffset);
+            road.block (midi);
+        }
+        return windowLevels (road.out, (size_t) (c.noteBlock * kBlock + c.noteOffset), kWindows);
+    };
+
+    const auto reference = levelsOf ({ "no transport, a note in block 10", false, 0, 10, 100 });
+    ASSERT_GT (reference.front(), -40.0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto levels = levelsOf (c);
+        for (int w = 0; w < kWindows; ++w)
+            EXPECT_NEAR (levels[(size_t) w], reference[(size_t) w], 0.5) << "window " << w << " (dB)";
+    }
+}
 
 TEST (BlockRoad, EverySampleIsHeldWithinTwelveDecibelsAboveFullScale)
 {
