@@ -1,7 +1,7 @@
 // claphost: a small CLAP host that loads one .clap file and checks it.
 //
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
-//            [--mode audio|state|hostile-state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE]
+//            [--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup] [--gui-seconds S] [--screenshot FILE]
 //            [--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]
 //            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
@@ -23,7 +23,7 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
-                          "[--mode audio|state|hostile-state|transport-stop|gui|startup] [--gui-seconds S] [--screenshot FILE] "
+                          "[--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup] [--gui-seconds S] [--screenshot FILE] "
                           "[--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] "
                           "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
@@ -122,6 +122,10 @@ int main (int argc, char** argv)
         runHostileStateChecks (module.getFactory(), options, log);
     else if (mode == "transport-stop")
         runTransportStopChecks (module.getFactory(), options, log);
+    else if (mode == "automation")
+        runHostileAutomationChecks (module.getFactory(), options, log);
+    else if (mode == "first-note")
+        runFirstNoteChecks (module.getFactory(), options, log);
     else if (mode == "gui")
         runGuiChecks (module.getFactory(), options, log);
     else
