@@ -721,16 +721,18 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
                               && outputFilter.getLaneState().s2 == 0.0;
     if (! (silent && filterAtRest && VantrelDSP::isBitwiseSilent (left, n) && VantrelDSP::isBitwiseSilent (right, n)))
     {
+        // Each sample is also compared with the ceiling (a NaN fails the comparison); the fix-up
+        // runs only for a block in which one failed.
+        int withinCeiling = 1;
         for (int i = 0; i < n; ++i)
         {
             outputFilter.advanceRamps();
             const float y = (float) outputFilter.processSample (left[i]);
             left[i] = y;
             right[i] = y;
+            withinCeiling &= (int) (std::abs (y) <= kOutputCeiling);
         }
-
-        // One comparison a sample; the fix-up runs only for a block that fails it.
-        if (! VantrelDSP::isWithinCeiling (left, n, kOutputCeiling))
+        if (withinCeiling == 0)
             holdOutputToCeiling (left, right, n);
     }
 

@@ -34,16 +34,6 @@ inline bool isBitwiseSilent (const float* data, int n) noexcept
     return bits == 0;
 }
 
-/** True when every one of the n samples is finite and no louder than ceiling (a NaN fails the
-    comparison). Audio thread: no allocation. */
-inline bool isWithinCeiling (const float* data, int n, float ceiling) noexcept
-{
-    int within = 1;
-    for (int i = 0; i < n; ++i)
-        within &= static_cast<int> (std::abs (data[i]) <= ceiling);
-    return within != 0;
-}
-
 /** Holds each of the n samples to -ceiling..ceiling and turns a non-finite one into 0; returns
     true when one was non-finite. Audio thread: no allocation. */
 inline bool holdToCeiling (float* data, int n, float ceiling) noexcept
