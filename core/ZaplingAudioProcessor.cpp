@@ -735,7 +735,6 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
         if (withinCeiling == 0)
             holdOutputToCeiling (left, right, n);
     }
-
 }
 
 // Audio thread, for a block with a sample beyond the ceiling or not finite (channel 1 is a copy of

@@ -1306,6 +1306,15 @@ std::vector<ScheduledEvent> hostileValues (const AutomationPattern& pattern, con
     return events;
 }
 
+/** Creates an instance, activates it for blocks of up to `block` samples and starts processing. */
+bool startInstance (PluginRunner& runner, const clap_plugin_factory_t* factory, const char* id, double rate,
+                    uint32_t block, std::string& error)
+{
+    if (! runner.create (factory, id, error))
+        return false;
+    return runner.activate (rate, block) && runner.startProcessing();
+}
+
 /** Level of one note played on a fresh-sounding instance: the RMS of its last window. */
 double probeLevel (PluginRunner& runner, BlockSizer& sizer)
 {
@@ -1336,11 +1345,9 @@ void runHostileAutomationChecks (const clap_plugin_factory_t* factory, const Hos
     {
         PluginRunner runner;
         std::string error;
-        if (! log.check (runner.create (factory, descriptor->id, error), "plug-in created " + error))
+        if (! log.check (startInstance (runner, factory, descriptor->id, rate, block, error), "plug-in started " + error))
             return;
         BlockSizer sizer (block, options.seed);
-        runner.activate (rate, block);
-        runner.startProcessing();
         render (runner, samplesFor (kSettleSeconds, rate), sizer, {});
         reference = probeLevel (runner, sizer);
         log.check (reference > kAudibleRms, "a note on an untouched instance sounds (RMS " + fmt (reference) + ")");
@@ -1350,12 +1357,9 @@ void runHostileAutomationChecks (const clap_plugin_factory_t* factory, const Hos
     {
         PluginRunner runner;
         std::string error;
-        if (! log.check (runner.create (factory, descriptor->id, error), "plug-in created " + error))
+        if (! log.check (startInstance (runner, factory, descriptor->id, rate, block, error), "plug-in started " + error))
             return;
-
         BlockSizer sizer (block, options.seed);
-        runner.activate (rate, block);
-        runner.startProcessing();
 
         const auto infos = parameterInfos (runner);
         std::vector<clap_param_info_t> targets;
@@ -1426,12 +1430,10 @@ void runFirstNoteChecks (const clap_plugin_factory_t* factory, const HostOptions
     {
         PluginRunner runner;
         std::string error;
-        ok = runner.create (factory, descriptor->id, error);
+        ok = startInstance (runner, factory, descriptor->id, rate, block, error);
         if (! ok)
             return std::vector<double>();
         BlockSizer sizer (block, options.seed);
-        runner.activate (rate, block);
-        runner.startProcessing();
         TransportState stopped;
         stopped.playing = false;
         render (runner, at + window * kWindows, sizer, { clapNote (at, true, kMiddleC + 9) }, stoppedTransport ? &stopped : nullptr);
@@ -1454,7 +1456,7 @@ void runFirstNoteChecks (const clap_plugin_factory_t* factory, const HostOptions
 
     bool ok = false;
     const auto reference = levelsOfNoteAt (samplesFor (0.3, rate) + 7, false, ok);
-    if (! log.check (ok, "plug-in created"))
+    if (! log.check (ok, "plug-in started"))
         return;
     std::printf ("  a note 0.3 s into the render, per 0.1 s: %s dB\n", hostcheck::formatLevels (reference).c_str());
     log.check (reference.front() > decibels (kAudibleRms), "the note well inside the render sounds");
