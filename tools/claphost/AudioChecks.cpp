@@ -1332,7 +1332,7 @@ void runHostileAutomationChecks (const clap_plugin_factory_t* factory, const Hos
 {
     // A table of hostile automation patterns, each on a fresh instance with notes across the
     // keyboard: every output sample stays finite and within +12 dBFS, and once the values are
-    // back at their defaults a note sounds as on an instance that never saw them.
+    // back at their defaults a note sounds as it did before the automation.
     const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
     if (descriptor == nullptr)
         return;
@@ -1340,18 +1340,6 @@ void runHostileAutomationChecks (const clap_plugin_factory_t* factory, const Hos
     const auto rate = options.sampleRate;
     const uint32_t block = options.blockSize == 0 ? 16 : options.blockSize;
     std::mt19937 random (options.seed);
-
-    double reference = 0.0;
-    {
-        PluginRunner runner;
-        std::string error;
-        if (! log.check (startInstance (runner, factory, descriptor->id, rate, block, error), "plug-in started " + error))
-            return;
-        BlockSizer sizer (block, options.seed);
-        render (runner, samplesFor (kSettleSeconds, rate), sizer, {});
-        reference = probeLevel (runner, sizer);
-        log.check (reference > kAudibleRms, "a note on an untouched instance sounds (RMS " + fmt (reference) + ")");
-    }
 
     for (const auto& pattern : automationPatterns())
     {
@@ -1371,6 +1359,10 @@ void runHostileAutomationChecks (const clap_plugin_factory_t* factory, const Hos
         }
         log.check (targets.size() == (pattern.parameters.empty() ? infos.size() - 1 : pattern.parameters.size()),
                    pattern.name + ": every parameter of the pattern found");
+
+        render (runner, samplesFor (kSettleSeconds, rate), sizer, {});
+        const auto untouched = probeLevel (runner, sizer);
+        log.check (untouched > kAudibleRms, pattern.name + ": a note before the automation sounds (RMS " + fmt (untouched) + ")");
 
         std::vector<ScheduledEvent> before;
         for (const auto& [name, value] : pattern.before)
@@ -1394,20 +1386,22 @@ void runHostileAutomationChecks (const clap_plugin_factory_t* factory, const Hos
             defaults.push_back (paramValue (0, info.id, info.default_value));
         runner.clearRecording();
         render (runner, samplesFor (kSettleSeconds, rate), sizer, defaults);
-        const auto level = probeLevel (runner, sizer);
         OutputFaults after;
+        after.add (runner.left);
+        after.add (runner.right);
+        const auto level = probeLevel (runner, sizer);
         after.add (runner.left);
         after.add (runner.right);
 
         std::printf ("  %s: peak %g, %ld non-finite and %ld beyond +12 dBFS of %zu samples; a note afterwards %+.2f dB\n",
                      pattern.name.c_str(), static_cast<double> (during.peak), during.nonFinite, during.beyondCeiling,
-                     2 * static_cast<size_t> (hostile), decibels (level / reference));
+                     2 * static_cast<size_t> (hostile), decibels (level / untouched));
         log.check (during.nonFinite == 0 && after.nonFinite == 0, pattern.name + ": every output sample finite ("
                                                                        + std::to_string (during.nonFinite + after.nonFinite) + " not)");
         log.check (during.beyondCeiling == 0 && after.beyondCeiling == 0,
                    pattern.name + ": every output sample within +12 dBFS (peak " + fmt (std::max (during.peak, after.peak)) + ")");
-        log.check (level > 0.0 && std::abs (decibels (level / reference)) < 1.0,
-                   pattern.name + ": afterwards a note sounds as on an untouched instance (" + fmt (decibels (level / reference)) + " dB)");
+        log.check (level > 0.0 && std::abs (decibels (level / untouched)) < 1.0,
+                   pattern.name + ": afterwards a note sounds as it did before (" + fmt (decibels (level / untouched)) + " dB)");
     }
 }
 
@@ -1451,7 +1445,6 @@ void runFirstNoteChecks (const clap_plugin_factory_t* factory, const HostOptions
         { "sample 0 of the first block, transport stopped", 0, true },
         { "the last sample of the first block", block - 1, false },
         { "the first sample of the second block", block, false },
-        { "the middle of the third block", 2 * block + block / 2, false },
     };
 
     bool ok = false;

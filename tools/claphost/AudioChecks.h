@@ -54,7 +54,7 @@ void runTransportStopChecks (const clap_plugin_factory_t* factory, const HostOpt
 /** A table of hostile automation patterns (values toggled every 1, 2 and 16 samples, random
     values and values a denormal distance from 0 and 1 every block, both filter types, MonoPoly)
     with notes across the keyboard: every output sample finite and within +12 dBFS, and a note
-    afterwards as on an untouched instance. */
+    afterwards as loud as before. */
 void runHostileAutomationChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
 
 /** A note at any sample of any block, the first one included, sounds the same. */

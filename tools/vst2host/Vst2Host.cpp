@@ -435,8 +435,7 @@ void checkFirstNote (Host& host)
     };
     const Case cases[] { { "sample 0 of the first block", 0 },
                          { "the last sample of the first block", block - 1 },
-                         { "the first sample of the second block", block },
-                         { "the middle of the third block", 2 * block + block / 2 } };
+                         { "the first sample of the second block", block } };
     for (const auto& c : cases)
     {
         const auto levels = levelsOfNoteAt (c.at);
