@@ -1,6 +1,7 @@
 #include "core/PluginNotifications.h"
 
 #include "core/DocumentReader.h"
+#include "core/NewsDownload.h"
 
 namespace orbel
 {
@@ -9,7 +10,6 @@ namespace
 {
     constexpr const char* versionCharacters = "0123456789.";
     constexpr const char* digits = "0123456789";
-    constexpr int readChunkBytes = 4096;
 
     /** Compares two runs of decimal digits as whole numbers of any length. */
     int compareDigitRuns (juce::String a, juce::String b)
@@ -36,18 +36,9 @@ PluginNotifications::PluginNotifications (const juce::String& serverFileNameToUs
 
 PluginNotifications::~PluginNotifications()
 {
-    signalThreadShouldExit();
-
-    {
-        const std::lock_guard<std::mutex> guard (streamLock);
-
-        if (activeStream != nullptr)
-            activeStream->cancel();
-    }
-
-    // Waits for the thread to end, without a time limit: it is never killed, so nothing of it runs
-    // on once the library is unloaded. It ends soon: a cancelled download returns within about a
-    // second, a stalled one at its own time-out, and its parse is bounded by the reader.
+    // Only the news thread touches its download: it asks for the exit signal between steps of at
+    // most NewsDownload::stepMs and ends. Waiting without a time limit means it is never killed,
+    // so nothing of it runs on once the library is unloaded.
     stopThread (-1);
 
     const std::lock_guard<std::mutex> guard (listLock);
@@ -119,69 +110,33 @@ void PluginNotifications::run()
         address = downloadAddress;
     }
 
-    // A POST without parameters
-    juce::WebInputStream stream (juce::URL (address), true);
-    stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (maxRedirects);
+    // A POST without parameters, on this thread alone; the exit signal ends it within a step.
+    NewsDownload::Limits limits;
+    limits.connectTimeoutMs = connectionTimeoutMs;
+    limits.stallTimeoutMs = connectionTimeoutMs;
+    limits.totalTimeoutMs = downloadTimeoutMs;
+    limits.maxBytes = (size_t) maxReplyBytes;
+    limits.maxRedirects = maxRedirects;
 
-    {
-        const std::lock_guard<std::mutex> guard (streamLock);
+    auto download = NewsDownload::post (address, limits, [this] { return threadShouldExit(); });
 
-        if (threadShouldExit())
-            return;
-
-        activeStream = &stream;
-    }
-
-    const juce::ScopeGuard forgetStream { [this]
-    {
-        const std::lock_guard<std::mutex> guard (streamLock);
-        activeStream = nullptr;
-    } };
-
-    const auto connected = stream.connect (nullptr);
-
-    if (threadShouldExit())
+    if (download.outcome == NewsDownload::Outcome::stopped || threadShouldExit())
         return;
 
-    if (! connected || stream.isError())
+    if (download.outcome == NewsDownload::Outcome::tooLarge)
+    {
+        setLastError ("The news reply is larger than " + juce::String (maxReplyBytes) + " bytes.");
+        return;
+    }
+
+    if (download.outcome != NewsDownload::Outcome::received)
     {
         setLastError (connectionFailedMessage);
         return;
     }
 
-    juce::MemoryOutputStream body;
-    char buffer[readChunkBytes];
-
-    while (! stream.isExhausted())
-    {
-        const auto bytesRead = stream.read (buffer, readChunkBytes);
-
-        if (threadShouldExit())
-            return;
-
-        if (bytesRead <= 0)
-            break;
-
-        if (body.getDataSize() + (size_t) bytesRead > (size_t) maxReplyBytes)
-        {
-            setLastError ("The news reply is larger than " + juce::String (maxReplyBytes) + " bytes.");
-            return;
-        }
-
-        body.write (buffer, (size_t) bytesRead);
-    }
-
-    if (stream.isError())
-    {
-        setLastError (connectionFailedMessage);
-        return;
-    }
-
-    if (threadShouldExit())
-        return;
-
-    const auto reply = body.toString();
-    const auto status = stream.getStatusCode();
+    const auto reply = juce::String::createStringFromData (download.body.getData(), (int) download.body.getSize());
+    const auto status = download.status;
 
     if (reply.containsIgnoreCase ("error"))
     {

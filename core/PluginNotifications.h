@@ -35,7 +35,8 @@ public:
                                   const juce::String& productName = "Zapling",
                                   const juce::String& makerName = "Vantrel");
 
-    /** Cancels a download in progress and waits for the thread to end (it is never killed). */
+    /** Asks a download in progress to stop and waits for the thread to end (it is never killed);
+        the download notices within one of its short steps. */
     ~PluginNotifications() override;
 
     /** Message thread: empties the list, parses the cache when it is fresh, starts the download. */
@@ -95,6 +96,7 @@ public:
 
     static constexpr double freshCacheHours = 36.0;  // a younger cache is shown before the download
     static constexpr int connectionTimeoutMs = 5000; // connecting, and the longest stall of a reply
+    static constexpr int downloadTimeoutMs = 30000;  // the whole download
     static constexpr int maxRedirects = 5;
     static constexpr int maxReplyBytes = 64 * 1024;  // a news file is a few hundred bytes
     static constexpr int maxVersionChars = 24;
@@ -114,10 +116,6 @@ private:
     juce::File newsFile;
     juce::String downloadAddress;
     juce::String accountLink;
-
-    // The download in progress, so the destructor can cancel a blocked read.
-    std::mutex streamLock;
-    juce::WebInputStream* activeStream = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNotifications)
 };

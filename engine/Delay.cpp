@@ -7,8 +7,7 @@ namespace VantrelDSP
 {
 
 Delay::Delay()
-    : juce::Thread ("ClearFeedbackLoop"),
-      line (static_cast<size_t> (kLineLength), 0.0f)
+    : juce::Thread ("ClearFeedbackLoop")
 {
     wetFilter.setType (BiquadFilter::lowPass);
     wetFilter.setCutoff (kWetCutoffHz);
@@ -16,7 +15,9 @@ Delay::Delay()
 
 Delay::~Delay()
 {
-    stopThread (kStopTimeoutMs);
+    // Without a time limit: the clear ends at its next chunk, and a thread that were killed
+    // instead would go on writing into the line freed below.
+    stopThread (-1);
 }
 
 void Delay::setParameter (int index, float value)
@@ -108,23 +109,36 @@ void Delay::clearFeedbackLoop()
     const juce::ScopedLock sl (clearRequestLock);
 
     if (isThreadRunning())
-        stopThread (kStopTimeoutMs);
+        stopThread (-1); // ends at its next chunk
 
     // Reset only once the previous clear has ended, so that it cannot set the
     // flag again behind our back; from here on process leaves the signal
-    // unchanged until run has finished.
+    // unchanged until the clear has finished.
     cleared.store (false);
+
+    // Nothing written since the last clear, and no block using the line (a
+    // block that saw cleared set raised renderInProgress before reading it,
+    // and its writes are seen once it has lowered it): done without a thread.
+    if (! renderInProgress.load() && lineIsClear.load())
+    {
+        cleared.store (true);
+        return;
+    }
+
     startThread (juce::Thread::Priority::high);
 }
 
 void Delay::clearNow()
 {
+    // Audio thread. Marked like a block, so that a clear asked for meanwhile waits for it.
     wetFilter.reset(); // empty memory; the low-pass keeps filtering
-    if (! cleared.load() || lineIsClear.load())
-        return;
-
-    std::fill (line.begin(), line.end(), 0.0f);
-    lineIsClear.store (true);
+    renderInProgress.store (true);
+    if (cleared.load() && ! lineIsClear.load())
+    {
+        std::fill_n (line.data(), lineLength, 0.0f);
+        lineIsClear.store (true);
+    }
+    renderInProgress.store (false);
 }
 
 void Delay::run()
@@ -134,13 +148,27 @@ void Delay::run()
     while (renderInProgress.load() && ! threadShouldExit())
         wait (1);
 
-    if (threadShouldExit() || lineIsClear.load())
+    // Asked to exit: the line is left as it is and cleared stays reset; the
+    // next clear empties it, and a delay being destroyed needs no clear.
+    if (threadShouldExit())
+        return;
+
+    if (lineIsClear.load())
     {
         cleared.store (true);
         return;
     }
 
-    std::fill (line.begin(), line.end(), 0.0f);
+    for (int start = 0; start < lineLength; start += kClearChunkSamples)
+    {
+        if (threadShouldExit())
+            return;
+
+        const int n = juce::jmin (kClearChunkSamples, lineLength - start);
+        std::fill_n (line.data() + start, n, 0.0f);
+        if (onClearProgress)
+            onClearProgress (start + n);
+    }
     lineIsClear.store (true);
     cleared.store (true);
 }

@@ -4,9 +4,10 @@
 #include <juce_core/juce_core.h>
 
 #include "engine/BiquadFilter.h"
+#include "engine/ZeroedSamples.h"
 
 #include <atomic>
-#include <vector>
+#include <functional>
 
 namespace VantrelDSP
 {
@@ -17,11 +18,17 @@ namespace VantrelDSP
     A change of the delay time slides the read position to the new time over
     0.6 s. Works on channel 0 only.
 
-    The line is emptied on the thread "ClearFeedbackLoop" so that the caller
-    never waits for 3 MB to be cleared. Until a clear has finished, process
-    leaves the signal unchanged; a clear never overlaps a block: a block that
-    is already running when a clear is asked for reads the old line to its
-    end, and the clearing thread waits for it before it zeroes the line.
+    The line comes from the system already zeroed, so constructing a delay
+    clears nothing and its pages cost no memory until the delay writes them.
+    Later clears run on the thread "ClearFeedbackLoop", so that the caller
+    never waits for 3 MB to be cleared; a clear of a line that nothing has
+    written since the last one ends at once, without the thread. Until a clear
+    has finished, process leaves the signal unchanged; a clear never overlaps a
+    block: a block that is already running when a clear is asked for reads the
+    old line to its end, and the clearing thread waits for it before it zeroes
+    the line. The clearing thread empties the line a chunk at a time and ends
+    at the next chunk when asked to exit, so stopping it never waits long; it
+    is never killed.
 
     Threads: process runs on the audio thread; setParameter may be called from
     any thread (it writes atomics that process picks up at its next block);
@@ -34,10 +41,10 @@ public:
     /** Samples in the line: 8 s at 96 kHz. */
     static constexpr int kLineLength = 768000;
 
-    /** Allocates and zeroes the line; the thread is not started. */
+    /** Maps the line, zeroed by the system; the thread is not started. */
     Delay();
 
-    /** Stops the clearing thread (waiting up to 1000 ms) and frees the line. */
+    /** Asks the clearing thread to exit, waits until it has ended, then frees the line. */
     ~Delay() override;
 
     /** 0: time (value * 8 s, limited to 0.01 to 8 s; the first time ever given
@@ -50,8 +57,9 @@ public:
         low-pass. */
     void prepare (double sampleRate);
 
-    /** Restarts the clearing thread: stops a clear still running (waiting up
-        to 1000 ms), then starts a new one and returns without waiting for it.
+    /** Restarts the clear: stops a clear still running (it ends at its next
+        chunk), then starts a new one and returns without waiting for it; when
+        nothing has been written since the last clear, it is done at once.
         Not on the audio thread. */
     void clearFeedbackLoop();
 
@@ -70,6 +78,13 @@ public:
     /** The clearing thread. */
     void run() override;
 
+    /** Samples a clear empties at a time. */
+    static constexpr int kClearChunkSamples = 16384;
+
+    /** Called on the clearing thread after each chunk of a clear, with the samples emptied so far:
+        lets a test hold a clear at a known point. Set it while no clear runs. */
+    std::function<void (int samplesCleared)> onClearProgress;
+
     /** Time in seconds as last given to setParameter (any thread). */
     float getTime() const noexcept { return time.load (std::memory_order_relaxed); }
     float getFeedback() const noexcept { return feedback.load (std::memory_order_relaxed); }
@@ -86,6 +101,9 @@ public:
     int getReadPosition() const noexcept { return readPosition; }
     int getWritePosition() const noexcept { return writePosition; }
     double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Bytes of the line that occupy memory now (pages the delay has touched): a diagnostic. */
+    size_t getResidentLineBytes() const { return line.residentBytes(); }
 
     /** Cut-off of the wet low-pass at the prepared sample rate, Hz. */
     double getWetCutoff() const noexcept { return wetFilter.getCutoff(); }
@@ -105,8 +123,6 @@ private:
     // and the length of the filter's parameter ramps.
     static constexpr double kWetCutoffHz = 12000.0;
     static constexpr double kWetRampSeconds = 0.01;
-    // Longest wait for a clear still running when a new one is asked for, and in the destructor.
-    static constexpr int kStopTimeoutMs = 1000;
 
     std::atomic<float> time { 0.35f };       // any thread
     std::atomic<float> spareValue { 1.0f };  // any thread; nothing reads it
@@ -128,14 +144,15 @@ private:
     int rampLength = 26460;
     bool snapNextTime = true;
 
-    std::vector<float> line;                 // audio thread, or the clearing thread while no block runs
+    ZeroedSamples line { static_cast<size_t> (kLineLength) }; // audio thread, or the clearing thread while no block runs
     const int lineLength = kLineLength;
     int readPosition = 0;                    // audio thread
     int writePosition = 0;                   // audio thread
 
     // Hand-shake between process and the clearing thread (sequentially
     // consistent): cleared is reset before a clear starts and set when it ends;
-    // renderInProgress is set by process for the span of a block.
+    // renderInProgress is set by the audio thread while it uses the line
+    // (process, clearNow).
     std::atomic<bool> cleared { false };
     std::atomic<bool> renderInProgress { false };
     std::atomic<bool> lineIsClear { true };  // audio thread and clearing thread

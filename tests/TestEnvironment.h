@@ -1,22 +1,13 @@
 #pragma once
 
+#include "tests/WaitGuard.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
 
 namespace zapling::test
 {
-/** How many times longer code runs in this build than in a release build: time bounds that
-    catch hangs and runaway costs (never speed targets) are scaled by it. ThreadSanitizer runs
-    code five to fifteen times slower, AddressSanitizer about twice. */
-#if defined(__SANITIZE_THREAD__)
-constexpr int kSlowdown = 15;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr int kSlowdown = 3;
-#else
-constexpr int kSlowdown = 1;
-#endif
-
 /** Points XDG_DATA_HOME and HOME at a private temporary folder unless they already point into one
     made for the tests, so that no test reads or writes the real user's settings or presets. */
 inline juce::File redirectUserFolders()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/WaitGuard.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -10,17 +12,18 @@
 namespace zapling::test
 {
 /** Aborts the test program if a scope does not finish in time, so that a deadlock fails the
-    run instead of hanging it. */
+    run instead of hanging it. The seconds are stretched by the build's and the machine's guard
+    factor (WaitGuard.h). */
 class Watchdog
 {
 public:
     explicit Watchdog (int seconds)
-        : thread ([this, seconds] {
+        : thread ([this, limit = guard (std::chrono::seconds (seconds))] {
               std::unique_lock<std::mutex> lock (mutex);
 
-              if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+              if (! finished.wait_for (lock, limit, [this] { return done; }))
               {
-                  std::fprintf (stderr, "Watchdog: the test did not finish within %d s (deadlock?)\n", seconds);
+                  std::fprintf (stderr, "Watchdog: the test did not finish within %lld ms (deadlock?)\n", (long long) limit.count());
                   std::abort();
               }
           })

@@ -4,6 +4,7 @@
 #include "core/ZaplingAudioProcessor.h"
 #include "engine/OscillatorVoice2.h"
 #include "UserFolderSandbox.h"
+#include "tests/WaitGuard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -528,9 +529,7 @@ TEST (BlockRoad, BlocksInWhichNothingSoundsRenderTheBitsOfAFullRender)
     // on, its echoes keep the rest of the road running.
     const auto run = [] (bool everyBlockRendered, bool delayOn) {
         Road road;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-        while (! road.processor.delay.isCleared() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_TRUE (zapling::test::waitUntil ([&road] { return road.processor.delay.isCleared(); }, std::chrono::seconds (10)));
 
         road.set (Param::OscWave, 0.1f);   // saw
         road.set (Param::Release, 0.02f);

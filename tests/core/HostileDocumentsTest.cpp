@@ -31,12 +31,10 @@ using Clock = std::chrono::steady_clock;
 using Feed = orbel::PluginNotifications;
 
 /** Hang guard: far above what any of these loads takes (a few milliseconds in Release), far below
-    forever; scaled for the sanitizer builds, and wide enough for them on a loaded machine. How fast
-    each is refused is measured by the benchmark (zapling_bench --benchmark_filter=BM_ParseHostile);
-    the printed times are for reading. */
-constexpr auto kLoadBound = std::chrono::seconds (10) * kSlowdown;
-/** The longest one 256-frame block may take while a document loads. */
-constexpr long kLongestBlockMicroseconds = 100000;
+    forever; stretched for the build and the machine (WaitGuard.h). How fast each is refused is
+    measured by the benchmark (zapling_bench --benchmark_filter=BM_ParseHostile); the printed times
+    are for reading. */
+const auto kLoadBound = guard (std::chrono::seconds (10));
 /** The one attack that is a well-formed, acceptable document (an attribute full of escapes). */
 constexpr const char* kAcceptedAttack = "40,000 &amp; in one attribute";
 
@@ -224,7 +222,7 @@ TEST_P (HostileDocuments, LoadEndsQuicklyReadsNothingOutsideAndChangesNothingWhe
                 audio.restartWatch();
                 timeLoad ([&] { EXPECT_EQ (p->loadPresetFile (file.getFullPathName()), expectAccepted()); });
             }
-            EXPECT_LT (audio.longestBlockMicroseconds(), kLongestBlockMicroseconds) << "the audio thread was held up";
+            EXPECT_LT (audio.longestBlockMicroseconds(), RenderingThread::longestBlockAllowedMicroseconds()) << "the audio thread was held up";
             audio.stop();
             EXPECT_EQ (stateAttributes (*p), before);
             break;
@@ -281,8 +279,7 @@ TEST_P (HostileDocuments, LoadEndsQuicklyReadsNothingOutsideAndChangesNothingWhe
         case Entry::newsReply:
         {
             LocalNewsServer server;
-            const ScopedVariable noProxy { "no_proxy", "127.0.0.1,localhost" };
-            const ScopedVariable httpProxy { "http_proxy", nullptr };
+            const NoProxies direct;
             {
                 orbel::GlobalSettings settings ("Zapling", "Vantrel");
                 settings.setMakerString (Feed::newsServerKey, server.baseAddress(), false);
@@ -306,7 +303,7 @@ TEST_P (HostileDocuments, LoadEndsQuicklyReadsNothingOutsideAndChangesNothingWhe
             timeLoad ([&]
             {
                 feed->refreshNotifications();
-                EXPECT_TRUE (feed->waitForThreadToExit (10000));
+                EXPECT_TRUE (feed->waitForThreadToExit ((int) kLoadBound.count())); // the download and its parse
             });
             EXPECT_EQ (feed->getNumNotifications(), fromCache && expectAccepted() ? 1 : 0);
             if (! fromCache)
@@ -314,10 +311,9 @@ TEST_P (HostileDocuments, LoadEndsQuicklyReadsNothingOutsideAndChangesNothingWhe
                 EXPECT_EQ (cache.getSize(), 0) << "a refused reply replaced the cache";
             }
 
-            // Unloading ends at once: nothing is left running.
-            const auto start = Clock::now();
+            // Unloading leaves nothing running.
+            EXPECT_FALSE (feed->isThreadRunning());
             feed.reset();
-            EXPECT_LT (Clock::now() - start, kLoadBound);
             break;
         }
     }

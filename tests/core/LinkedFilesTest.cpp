@@ -21,7 +21,7 @@ using namespace zapling::test;
 
 namespace
 {
-constexpr int kFeedWaitMs = 15000; // far above any download from the local server
+const int kFeedWaitMs = zapling::test::guardMs (std::chrono::seconds (15)); // far above any download from the local server
 
 juce::String linkText (const juce::File& link)
 {
@@ -123,10 +123,7 @@ void checkLinksAndReadOnlyTargets (WrittenFile& written, const juce::File& scrat
 struct LinkedFilesTest : StateFixture
 {
     // No proxy may stand between the news feed and the local server.
-    ScopedVariable noProxy { "no_proxy", "127.0.0.1,localhost" };
-    ScopedVariable httpProxy { "http_proxy", nullptr };
-    ScopedVariable httpProxyUpper { "HTTP_PROXY", nullptr };
-    ScopedVariable allProxy { "all_proxy", nullptr };
+    zapling::test::NoProxies direct;
 };
 } // namespace
 

@@ -2,6 +2,8 @@
 
 // A news server on 127.0.0.1 for the tests of the news feed, and a scoped environment variable.
 
+#include "tests/WaitGuard.h"
+
 #include <juce_core/juce_core.h>
 
 #include <arpa/inet.h>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -76,6 +79,16 @@ public:
     {
         const std::lock_guard<std::mutex> guard (lock);
         holding = true;
+        stallAfter.reset();
+    }
+
+    /** Sends the head and the first `bytes` of each answer's body, then keeps the connection
+        open without sending more until released (or destroyed): a reply that stalls half-way. */
+    void stallAfterBodyBytes (size_t bytes)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stallAfter = bytes;
+        holding = true;
     }
 
     void releaseAnswers()
@@ -83,10 +96,17 @@ public:
         {
             const std::lock_guard<std::mutex> guard (lock);
             holding = false;
+            stallAfter.reset();
         }
 
         released.notify_all();
     }
+
+    /** Answers that stopped half-way and are being held. */
+    int stalledAnswers() const { return stalls.load(); }
+
+    /** Connections whose client hung up while the server held them. */
+    int clientsGoneWhileHeld() const { return hangUps.load(); }
 
     int requestCount() const { return requests.load(); }
 
@@ -96,16 +116,14 @@ public:
         return requestLine;
     }
 
-    /** Waits up to the given time until at least `count` requests have arrived. */
-    bool waitForRequests (int count, std::chrono::milliseconds limit) const
+    /** Waits until at least `count` requests have arrived (false when the guard runs out). */
+    bool waitForRequests (int count) const
     {
-        const auto deadline = Clock::now() + limit;
-
-        while (requests.load() < count && Clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-
-        return requests.load() >= count;
+        return waitUntil ([this, count] { return requests.load() >= count; }, kEventGuard);
     }
+
+    /** A guard for the waits of the tests on this server's events; scaled by the build. */
+    static constexpr auto kEventGuard = std::chrono::seconds (20);
 
     juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (port) + "/"; }
 
@@ -142,7 +160,7 @@ private:
     void handle (int client)
     {
         std::string request;
-        const auto readDeadline = Clock::now() + ioLimit;
+        const auto readDeadline = Clock::now() + guard (ioLimit);
 
         while (request.find ("\r\n\r\n") == std::string::npos && request.size() < maxRequestBytes
                && Clock::now() < readDeadline && ! isStopping())
@@ -162,51 +180,93 @@ private:
         }
 
         std::string answer;
+        size_t sendFirst = 0; // bytes to send before a stall, when the answer stalls
 
         {
             std::unique_lock<std::mutex> guard (lock);
             requestLine = request.substr (0, request.find ("\r\n"));
             ++requests;
 
-            released.wait (guard, [this] { return stopping || ! holding; });
-
-            if (stopping)
-                return;
-
             answer = "HTTP/1.1 " + std::to_string (status) + " Status\r\n"
                    + "Content-Type: text/xml\r\n"
                    + "Content-Length: " + std::to_string (body.size()) + "\r\n"
-                   + "Connection: close\r\n\r\n" + body;
+                   + "Connection: close\r\n\r\n";
+            sendFirst = stallAfter ? answer.size() + std::min (*stallAfter, body.size()) : 0;
+            answer += body;
         }
 
-        size_t sent = 0;
-        const auto writeDeadline = Clock::now() + ioLimit;
+        if (sendFirst > 0 && ! sendAll (client, answer.data(), sendFirst))
+            return;
 
-        while (sent < answer.size() && Clock::now() < writeDeadline && ! isStopping())
+        if (sendFirst > 0)
+            ++stalls;
+
+        if (! holdWhileHeld (client))
+            return;
+
+        sendAll (client, answer.data() + sendFirst, answer.size() - sendFirst);
+    }
+
+    /** Waits while answers are held; false when the server stops or the client hangs up. */
+    bool holdWhileHeld (int client)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+
+        while (! stopping && holding)
+        {
+            guard.unlock();
+            char probe;
+            pollfd readable { client, POLLIN, 0 };
+            const bool hungUp = ::poll (&readable, 1, 0) > 0 && ::recv (client, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+            guard.lock();
+
+            if (hungUp)
+            {
+                ++hangUps;
+                return false;
+            }
+
+            released.wait_for (guard, std::chrono::milliseconds (pollMs));
+        }
+
+        return ! stopping;
+    }
+
+    bool sendAll (int client, const char* data, size_t size)
+    {
+        size_t sent = 0;
+        const auto writeDeadline = Clock::now() + guard (ioLimit);
+
+        while (sent < size && Clock::now() < writeDeadline && ! isStopping())
         {
             pollfd writable { client, POLLOUT, 0 };
 
             if (::poll (&writable, 1, pollMs) <= 0)
                 continue;
 
-            const auto n = ::send (client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            const auto n = ::send (client, data + sent, size - sent, MSG_NOSIGNAL);
 
             if (n <= 0)
-                return;
+                return false;
 
             sent += (size_t) n;
         }
+
+        return sent == size;
     }
 
     int listener = -1;
     int port = 0;
     std::thread worker;
     std::atomic<int> requests { 0 };
+    std::atomic<int> stalls { 0 };
+    std::atomic<int> hangUps { 0 };
 
     mutable std::mutex lock;
     std::condition_variable released;
     bool stopping = false;
     bool holding = false;
+    std::optional<size_t> stallAfter;
     int status = 200;
     std::string body;
     std::string requestLine;
@@ -238,6 +298,15 @@ public:
 private:
     const char* name;
     std::optional<std::string> saved;
+};
+
+/** No proxy between a download and the local server, for as long as it lives. */
+struct NoProxies
+{
+    ScopedVariable noProxy { "no_proxy", "127.0.0.1,localhost" };
+    ScopedVariable httpProxy { "http_proxy", nullptr };
+    ScopedVariable httpProxyUpper { "HTTP_PROXY", nullptr };
+    ScopedVariable allProxy { "all_proxy", nullptr };
 };
 
 } // namespace zapling::test

@@ -4,6 +4,7 @@
 #include "core/MidiLearnMap.h"
 #include "core/OrbelParameter.h"
 #include "core/ZaplingAudioProcessor.h"
+#include "tests/MessagePump.h"
 #include "tests/core/UserFolderSandbox.h"
 
 #include <juce_events/juce_events.h>
@@ -88,17 +89,13 @@ struct MidiLearnTest : ::testing::Test
         audio.join();
     }
 
-    /** Hang guard for pumpMessagesUntil: the timer fires every 200 ms on an idle machine; this
-        leaves room for sanitizers on a loaded one. */
-    static constexpr juce::uint32 kPumpLimitMs = 20000;
+    /** Hang guard for pumpMessagesUntil: the timer fires every 200 ms on an idle machine. */
+    static constexpr int kPumpLimitMs = 20000;
 
     /** Runs the message loop until the condition holds or the hang guard passes. */
     static bool pumpMessagesUntil (const std::function<bool()>& condition)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + kPumpLimitMs;
-        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return condition();
+        return zapling::test::pumpUntil (condition, kPumpLimitMs);
     }
 
     /** Both tables agree with each other and with the expected bindings (parameter -> controller). */

@@ -3,18 +3,20 @@
 #include "core/PluginNotifications.h"
 #include "tests/core/LocalNewsServer.h"
 #include "tests/core/UserFolderSandbox.h"
+#include "tests/Watchdog.h"
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace
 {
 using zapling::test::LocalNewsServer;
-using zapling::test::ScopedVariable;
 
 using Feed = orbel::PluginNotifications;
-using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 std::string newsDocument (const std::string& version, const std::string& identifier)
 {
@@ -25,7 +27,8 @@ std::string newsDocument (const std::string& version, const std::string& identif
 class PluginNotificationsTest : public ::testing::Test
 {
 protected:
-    static constexpr auto downloadLimitMs = 15000; // far above any download from the local server
+    // A hang guard for a download from the local server, which takes milliseconds.
+    static int downloadLimitMs() { return zapling::test::guardMs (15s); }
 
     void SetUp() override { configure (server.baseAddress(), true); }
 
@@ -64,11 +67,7 @@ protected:
         return result.joinIntoString (" | ");
     }
 
-    // No proxy may stand between the feed and the local server.
-    ScopedVariable noProxy { "no_proxy", "127.0.0.1,localhost" };
-    ScopedVariable httpProxy { "http_proxy", nullptr };
-    ScopedVariable httpProxyUpper { "HTTP_PROXY", nullptr };
-    ScopedVariable allProxy { "all_proxy", nullptr };
+    zapling::test::NoProxies direct;
 
     UserFolderSandbox sandbox;
     LocalNewsServer server;
@@ -126,7 +125,7 @@ TEST_F (PluginNotificationsTest, DownloadedNewsGivesOneEntryOnlyForANewerVersion
         Feed feed ("Zapling");
         EXPECT_EQ (feed.getThreadName(), "VantrelPN");
         feed.refreshNotifications();
-        ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+        ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs()));
 
         EXPECT_EQ (server.requestCount(), requestsBefore + 1);
         EXPECT_EQ (server.lastRequestLine().substr (0, 18), "POST /Zapling.vln ");
@@ -166,7 +165,7 @@ TEST_F (PluginNotificationsTest, FreshCacheIsShownAtOnceAndTheDownloadReplacesIt
     EXPECT_EQ (feed.hasNewNotification(), 1);
 
     server.releaseAnswers();
-    ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+    ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs()));
 
     EXPECT_EQ (titles (feed), "New Version Available: v.1.9.0");
     EXPECT_TRUE (newsFile().loadFileAsString().contains ("1.9.0"));
@@ -196,7 +195,7 @@ TEST_F (PluginNotificationsTest, StaleOrMissingCacheGivesEntriesOnlyAfterTheDown
         EXPECT_TRUE (newsFile().existsAsFile());
 
         server.releaseAnswers();
-        ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+        ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs()));
         EXPECT_EQ (titles (feed), "New Version Available: v.2.0.1");
     }
 }
@@ -232,7 +231,7 @@ TEST_F (PluginNotificationsTest, RepliesThatAreNotAGoodNewsFileKeepTheCache)
 
         Feed feed ("Zapling");
         feed.refreshNotifications();
-        ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+        ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs()));
 
         EXPECT_TRUE (cacheBytes() == before);
         EXPECT_EQ (titles (feed), "New Version Available: v.2.0");
@@ -251,7 +250,7 @@ TEST_F (PluginNotificationsTest, RepliesThatAreNotAGoodNewsFileKeepTheCache)
 
     Feed feed ("Zapling");
     feed.refreshNotifications();
-    ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs));
+    ASSERT_TRUE (feed.waitForThreadToExit (downloadLimitMs()));
     EXPECT_EQ (feed.getLastError(), Feed::connectionFailedMessage);
     EXPECT_TRUE (cacheBytes() == before);
 }
@@ -273,19 +272,50 @@ TEST_F (PluginNotificationsTest, NewsSwitchedOffMakesNoRequestAndLeavesTheListEm
     EXPECT_EQ (server.requestCount(), 0);
 }
 
-TEST_F (PluginNotificationsTest, DestroyingTheFeedDuringAStalledDownloadDoesNotHang)
+TEST_F (PluginNotificationsTest, DestroyingTheFeedEndsADownloadThatStallsAnywhere)
 {
-    server.holdAnswers(); // accepts, reads the request, never answers
+    // The server holds its reply (before the head, or part-way through the body) for as long as
+    // the feed lives. The destructor only asks the news thread to stop and waits for it; the
+    // download ends on the news thread, which hangs up. Under ThreadSanitizer this also shows that
+    // no other thread touches the transfer. A destructor that waited for the server would hang
+    // (the watchdog ends the test).
+    const zapling::test::Watchdog watchdog (120);
+    const auto reply = newsDocument ("3.0", "new-version-3.0") + std::string (2000, ' ');
+    const std::optional<size_t> stallPoints[] = { std::nullopt, 0, 1, 100, 1500 };
+    writeCache (newsDocument ("2.0", "new-version-2.0"), 10.0);
+    const auto cached = cacheBytes();
 
-    auto feed = std::make_unique<Feed> ("Zapling");
-    feed->refreshNotifications();
-    ASSERT_TRUE (server.waitForRequests (1, std::chrono::seconds (10)));
+    for (int round = 0; round < 8; ++round)
+    {
+        for (const auto& stallAfter : stallPoints)
+        {
+            SCOPED_TRACE (stallAfter ? "after " + std::to_string (*stallAfter) + " bytes of the body" : "before the head");
+            server.respond (200, reply);
+            const auto requestsBefore = server.requestCount();
+            const auto stallsBefore = server.stalledAnswers();
+            const auto goneBefore = server.clientsGoneWhileHeld();
 
-    const auto start = Clock::now();
-    feed.reset();
-    const auto elapsed = Clock::now() - start;
+            if (stallAfter)
+                server.stallAfterBodyBytes (*stallAfter);
+            else
+                server.holdAnswers();
 
-    EXPECT_LT (elapsed, std::chrono::seconds (3));
+            auto feed = std::make_unique<Feed> ("Zapling");
+            feed->refreshNotifications();
+
+            if (stallAfter)
+                ASSERT_TRUE (zapling::test::waitUntil ([&] { return server.stalledAnswers() > stallsBefore; }, LocalNewsServer::kEventGuard));
+            else
+                ASSERT_TRUE (server.waitForRequests (requestsBefore + 1));
+
+            feed.reset();
+
+            EXPECT_TRUE (zapling::test::waitUntil ([&] { return server.clientsGoneWhileHeld() > goneBefore; }, LocalNewsServer::kEventGuard))
+                << "the download was left open";
+            EXPECT_TRUE (cacheBytes() == cached);
+            server.releaseAnswers();
+        }
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "engine/OscillatorVoice2.h"
 
 #include "RenderGoldenValues.h"
+#include "tests/WaitGuard.h"
 
 #include <chrono>
 #include <cmath>
@@ -89,9 +90,7 @@ struct Rig
     {
         processor.prepareToPlay (kRate, kMaxBlock);
         // The delay passes the signal unchanged until its line has been cleared on its own thread.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-        while (! processor.delay.isCleared() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_TRUE (zapling::test::waitUntil ([this] { return processor.delay.isCleared(); }, std::chrono::seconds (10)));
     }
 
     void set (int index, float value) { processor.parameters[(size_t) index]->setValueNotifyingHost (value); }

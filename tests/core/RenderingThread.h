@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ZaplingAudioProcessor.h"
+#include "tests/WaitGuard.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +35,14 @@ public:
         stopping = true;
         thread.join();
         processor.releaseResources();
+    }
+
+    /** The longest a block may take while the test's thread loads or pastes a document: far
+        above one block's work (well under a millisecond in Release), far below the time a block
+        would take if it waited for the whole load; stretched by the build and the machine. */
+    static long longestBlockAllowedMicroseconds()
+    {
+        return (long) std::chrono::duration_cast<std::chrono::microseconds> (guard (std::chrono::milliseconds (100))).count();
     }
 
     /** Forgets the longest block so far. */

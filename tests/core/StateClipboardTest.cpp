@@ -1,5 +1,6 @@
 #include "tests/core/StateTestFixture.h"
 #include "tests/core/RenderingThread.h"
+#include "tests/MessagePump.h"
 #include "tests/TestEnvironment.h"
 #include "tools/hostcheck/HostileDocuments.h"
 
@@ -33,9 +34,7 @@ struct StateClipboardGui : StateFixture
         if (! child.start (juce::StringArray { "sh", "-c", command + " < '" + in.getFullPathName() + "' > '" + out.getFullPathName() + "'" }, 0))
             return "<could not start " + command + ">";
 
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (child.isRunning() && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        pumpUntil ([&child] { return ! child.isRunning(); }, kChildLimitMs);
 
         const auto output = out.loadFileAsString();
         in.deleteFile();
@@ -53,19 +52,19 @@ struct StateClipboardGui : StateFixture
     {
         runWhilePumping ("xclip -i -selection clipboard", text);
 
-        const auto deadline = juce::Time::getMillisecondCounter() + kClipboardHandOverLimitMs;
-        while (juce::Time::getMillisecondCounter() < deadline)
-            if (runWhilePumping ("xclip -o -selection clipboard") == text)
-                return true;
-        return false;
+        return waitUntil ([&text] { return runWhilePumping ("xclip -o -selection clipboard") == text; },
+                          std::chrono::milliseconds (kClipboardHandOverLimitMs));
     }
 
     /** Hang guard for a paste of hostile text: it takes milliseconds in Release; the benchmark
         (BM_ParseHostile) measures how fast. */
-    static constexpr auto kRefusalHangGuard = std::chrono::seconds (10) * kSlowdown;
+    static constexpr auto kRefusalHangGuard = std::chrono::seconds (10);
 
     /** Hang guard for the hand-over above: xclip takes over in milliseconds on an idle machine. */
-    static constexpr juce::uint32 kClipboardHandOverLimitMs = 20000;
+    static constexpr int kClipboardHandOverLimitMs = 20000;
+
+    /** Hang guard for one run of xclip. */
+    static constexpr int kChildLimitMs = 10000;
 };
 } // namespace
 
@@ -171,8 +170,8 @@ TEST_F (StateClipboardGui, HostileTextIsRefusedQuicklyWithoutHoldingUpTheAudioTh
         p->pasteStateFromClipboard();
         const auto took = std::chrono::steady_clock::now() - start;
 
-        EXPECT_LT (took, kRefusalHangGuard) << document.name;
-        EXPECT_LT (audio.longestBlockMicroseconds(), 100000) << document.name;
+        EXPECT_LT (took, guard (kRefusalHangGuard)) << document.name;
+        EXPECT_LT (audio.longestBlockMicroseconds(), RenderingThread::longestBlockAllowedMicroseconds()) << document.name;
         EXPECT_EQ (stateAttributes (*p), before) << document.name;
     }
     audio.stop();

@@ -8,6 +8,7 @@
 #include "core/StateDocument.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "engine/OscillatorVoice2.h"
+#include "tests/WaitGuard.h"
 #include "tests/core/UserFolderSandbox.h"
 
 #include <cmath>
@@ -139,9 +140,7 @@ struct StateFixture : ::testing::Test
 
         // The delay empties its line on its own thread after a state load and passes the signal
         // unchanged until then: two renders compare only once both lines are empty.
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-        while (! p.delay.isCleared() && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
+        EXPECT_TRUE (zapling::test::waitUntil ([&p] { return p.delay.isCleared(); }, std::chrono::seconds (10)));
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, blockSize);
         for (int b = 0; b < blocks; ++b)

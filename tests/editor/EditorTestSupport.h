@@ -9,45 +9,15 @@
 #include "editor/ZaplingProcessorEditor.h"
 #include "kit/EmbeddedResources.h"
 #include "kit/SharedData.h"
+#include "tests/MessagePump.h"
 #include "tests/core/UserFolderSandbox.h"
 #include "tools/hostcheck/SkinCheck.h"
 
 #include <functional>
 #include <memory>
 
-namespace juce
-{
-// The framework's own step of its message loop (defined by juce_events for Linux): lets a test
-// run posted messages and timers without a modal loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace zapling::test
 {
-/** Runs the message loop of this (message) thread until done() or the time is up. */
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 300000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-/** Runs the message loop for a while. */
-inline void pumpFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    pumpUntil ([end] { return juce::Time::getMillisecondCounterHiRes() >= end; });
-}
-
 /** An embedded picture decoded directly, as the store decodes it. */
 inline juce::Image decodeEmbedded (const char* file)
 {

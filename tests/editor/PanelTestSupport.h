@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/DisplayTestSupport.h"
+#include "tests/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,19 +17,6 @@ namespace zapling::test
 inline void pump (int milliseconds = 0)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until done() or the time is up; true when done. */
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump (5);
-    }
-    return true;
 }
 
 /** Counts change messages. */

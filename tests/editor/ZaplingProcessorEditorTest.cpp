@@ -7,6 +7,7 @@ namespace
 {
 using zapling::test::SkinReadyEditorFixture;
 using zapling::test::pumpFor;
+using zapling::test::pumpUntil;
 
 /** Every editor here finds the pictures ready, so none of them waits for the skin. */
 using ZaplingProcessorEditorTest = SkinReadyEditorFixture;
@@ -145,61 +146,53 @@ TEST_F (ZaplingProcessorEditorTest, ClosingBeforeTheSaveWritesNothingButTheProce
 
 TEST_F (ZaplingProcessorEditorTest, ADragWritesAtMostOncePerDelayAndAlwaysTheFinalScale)
 {
-    // In real time: the editor grows by a few pixels every 50 ms for two seconds, as a corner
-    // drag does, while the test watches the settings file.
-    constexpr int stepMs = 50, dragMs = 2000, settleMs = 2200, toleranceMs = 400;
-    const double delay = ZaplingProcessorEditor::saveDelayMs;
-
+    // A corner drag resizes the editor many times in a row. The first change starts the save
+    // timer; the changes while it runs write nothing and do not restart it, so the settings are
+    // written once per delay during a drag, and the change after the last write writes the final
+    // scale one delay later.
     auto processor = makeProcessor();
     auto editor = openEditor (*processor);
     editor->timerCallback(); // the write of the opening itself is not part of the drag
-    const auto opened = storedWindowSize();
-
-    struct Write
+    double written = storedWindowSize();
+    int width = 750;
+    const auto dragStep = [&]
     {
-        double atMs, value;
+        width += 4;
+        editor->setSize (width, juce::roundToInt (width * 452.0 / 750.0));
     };
 
-    std::vector<Write> writes;
-    std::vector<double> resizeTimes;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    auto now = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
-    double lastSeen = opened;
-    int width = 750;
-
-    // A loaded machine may run the save timer late: the second write is waited for a while longer
-    // (its time is still checked below).
-    constexpr int lateWriteMs = 10000;
-    while (now() < dragMs + settleMs || (writes.size() < 2 && now() < dragMs + settleMs + lateWriteMs))
+    // The timer fired by hand: each firing writes the scale of that moment, nothing in between.
+    for (int firing = 0; firing < 3; ++firing)
     {
-        if (now() < dragMs)
+        SCOPED_TRACE (firing);
+        EXPECT_FALSE (editor->isTimerRunning());
+        for (int step = 0; step < 10; ++step)
         {
-            width += 4;
-            editor->setSize (width, juce::roundToInt (width * 452.0 / 750.0));
-            resizeTimes.push_back (now());
+            dragStep();
+            EXPECT_TRUE (editor->isTimerRunning());
+            EXPECT_EQ (storedWindowSize(), written) << "written before the timer fired";
         }
-
-        pumpFor (stepMs);
-
-        if (const auto stored = storedWindowSize(); stored != lastSeen)
-        {
-            writes.push_back ({ now(), stored });
-            lastSeen = stored;
-        }
+        editor->timerCallback();
+        written = storedWindowSize();
+        EXPECT_NEAR (written, width / 750.0, 1.0e-6);
     }
 
-    ASSERT_EQ (writes.size(), 2u) << "a two-second drag writes twice";
-    EXPECT_NEAR (writes[0].atMs, resizeTimes.front() + delay, toleranceMs);
+    // The real timer: a drag that goes on for as long as it takes still gets a write (a timer
+    // restarted by every change would never fire while the drag lasts), and the final scale is
+    // written once the drag has stopped.
+    constexpr int stepMs = 50;
+    const bool writtenDuringTheDrag = pumpUntil ([&]
+    {
+        dragStep();
+        pumpFor (stepMs);
+        return storedWindowSize() != written;
+    }, 30000);
+    ASSERT_TRUE (writtenDuringTheDrag);
 
-    // The second write comes one delay after the first change that followed the first write.
-    double firstChangeAfterWrite = -1.0;
-    for (auto t : resizeTimes)
-        if (t > writes[0].atMs - stepMs && firstChangeAfterWrite < 0.0)
-            firstChangeAfterWrite = t;
-
-    EXPECT_NEAR (writes[1].atMs, firstChangeAfterWrite + delay, toleranceMs);
-    EXPECT_NEAR (writes[1].value, width / 750.0, 1.0e-6) << "the final scale";
-    EXPECT_DOUBLE_EQ (processor->windowScale, width / 750.0);
+    dragStep();
+    const auto finalScale = editor->getWidth() / 750.0; // the drag may have reached the largest size
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (storedWindowSize() - finalScale) < 1.0e-6; }, 30000)) << "the final scale";
+    EXPECT_DOUBLE_EQ (processor->windowScale, finalScale);
 
     closeEditor (*processor, editor);
 }

@@ -1,4 +1,5 @@
 #include "engine/Delay.h"
+#include "tests/WaitGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@ namespace
 {
 constexpr int kBlock = 512;
 
+using namespace std::chrono_literals;
+
 bool waitUntilCleared (VantrelDSP::Delay& delay)
 {
-    for (int i = 0; i < 5000 && ! delay.isCleared(); ++i)
-        juce::Thread::sleep (1);
-    return delay.isCleared();
+    return zapling::test::waitUntil ([&] { return delay.isCleared(); }, 10s);
 }
 
 // A delay prepared at the rate, cleared once, with the given settings.
@@ -364,26 +365,116 @@ TEST (Delay, AClearAskedForDuringABlockNeverTearsThatBlock)
     }
 }
 
-TEST (Delay, DestructionStopsAClearThatIsStillRunning)
+TEST (Delay, DestructionDuringAClearStopsItAtTheNextChunkAndWaitsForTheThreadToEnd)
 {
-    // The destructor stops the clearing thread, waiting at most its stop time-out; a clear that
-    // ignored the stop would hold the destructor that long (and then be killed). Each round
-    // records whether its clear was still running when the delay was destroyed, so that the
-    // test knows it saw the case it is about.
-    constexpr int kRounds = 20;
-    constexpr double kStopTimeoutMs = 1000.0;
-    int destroyedWhileClearing = 0;
-    for (int i = 0; i < kRounds; ++i)
+    // The clear is held inside a chunk until the destructor asks the thread to exit; the clear
+    // must then end at that chunk (so a stop never waits for the whole line), and the destructor
+    // must wait for it: a thread left running would write into the freed line, which the
+    // sanitizer builds report.
+    constexpr int chunk = VantrelDSP::Delay::kClearChunkSamples;
+    constexpr int lastWholeChunk = VantrelDSP::Delay::kLineLength / chunk * chunk;
+    for (const int heldAt : { chunk, 23 * chunk, lastWholeChunk })
+    {
+        auto delay = makeDelay (44100.0, 0.0625f, 0.5f, 1.0f);
+        render (*delay, std::vector<float> (1000, 0.25f)); // something to clear
+
+        std::atomic<int> lastProgress { 0 };
+        std::atomic<bool> held { false };
+        std::atomic<bool> sawExit { false };
+        auto* raw = delay.get();
+        delay->onClearProgress = [&, raw] (int samplesCleared)
+        {
+            lastProgress.store (samplesCleared);
+            if (samplesCleared != heldAt)
+                return;
+            held.store (true);
+            sawExit.store (zapling::test::waitUntil ([raw] { return raw->threadShouldExit(); }, 30s));
+        };
+
+        delay->clearFeedbackLoop();
+        ASSERT_TRUE (zapling::test::waitUntil ([&] { return held.load(); }, 30s)) << heldAt;
+        delay.reset();
+
+        EXPECT_TRUE (sawExit.load()) << heldAt;
+        EXPECT_EQ (lastProgress.load(), heldAt) << "the clear went on after it was asked to stop";
+    }
+}
+
+TEST (Delay, ClearsRestartedAndDestroyedAtAnyPointEndCleanly)
+{
+    // Many delays, each destroyed while its clear runs, some after a restart of the clear in the
+    // middle: each ends with its thread stopped and nothing left writing. Under ThreadSanitizer
+    // this catches any access to the line that the hand-shake does not order.
+    constexpr int kRounds = 60;
+    for (int round = 0; round < kRounds; ++round)
     {
         auto delay = makeDelay (44100.0, 0.0625f, 0.5f, 1.0f);
         render (*delay, std::vector<float> (1000, 0.25f));
+
+        std::atomic<int> chunks { 0 };
+        const int restartAfter = round % 3 == 0 ? 1 + round % 7 : -1;
+        delay->onClearProgress = [&chunks] (int) { chunks.fetch_add (1); };
+
         delay->clearFeedbackLoop();
-        const bool clearing = delay->isThreadRunning() && ! delay->isCleared();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        if (restartAfter > 0)
+        {
+            zapling::test::waitUntil ([&] { return chunks.load() >= restartAfter || delay->isCleared(); }, 30s);
+            render (*delay, std::vector<float> (500, 0.25f)); // passes through, or echoes when done
+            delay->clearFeedbackLoop();
+        }
+        for (int i = 0; i < round % 5; ++i)
+            std::this_thread::yield(); // destroy at different points of the clear
+
         delay.reset();
-        const auto destructionMs = juce::Time::getMillisecondCounterHiRes() - start;
-        EXPECT_LT (destructionMs, kStopTimeoutMs / 2) << "round " << i << ": the destructor waited for a clear that did not stop";
-        destroyedWhileClearing += clearing ? 1 : 0;
     }
-    EXPECT_GT (destroyedWhileClearing, 0) << "no round destroyed the delay while a clear was still running";
+}
+
+TEST (Delay, ARestartedClearEmptiesTheWholeLine)
+{
+    // A clear stopped half-way by a new request leaves the rest of the line to the new clear,
+    // which empties all of it before the delay echoes again.
+    auto delay = makeDelay (44100.0, 0.0625f, 0.98f, 1.0f); // 0.5 s, long tail
+    std::vector<float> noise (44100 * 3);
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (auto& v : noise)
+        v = dist (rng);
+    render (*delay, noise);
+
+    std::atomic<bool> held { false };
+    std::atomic<bool> firstClear { true };
+    auto* raw = delay.get();
+    delay->onClearProgress = [&, raw] (int samplesCleared)
+    {
+        if (firstClear.load() && samplesCleared == 23 * VantrelDSP::Delay::kClearChunkSamples)
+        {
+            held.store (true);
+            zapling::test::waitUntil ([raw] { return raw->threadShouldExit(); }, 30s);
+        }
+    };
+    delay->clearFeedbackLoop();
+    ASSERT_TRUE (zapling::test::waitUntil ([&] { return held.load(); }, 30s));
+    firstClear.store (false); // read by the clearing thread only after the restart below
+    delay->clearFeedbackLoop();
+    ASSERT_TRUE (waitUntilCleared (*delay));
+
+    const auto y = render (*delay, std::vector<float> (VantrelDSP::Delay::kLineLength + 2000, 0.0f));
+    EXPECT_EQ (firstAbove (y, 2000, 1.0e-12f), -1) << "something of the old line came back";
+}
+
+TEST (Delay, TheLineTakesNoMemoryUntilTheDelayWritesIt)
+{
+    // The line comes from the system already zeroed: constructing a delay and its first clear
+    // touch none of its 3 MB, and a short run touches only the pages it wrote.
+    VantrelDSP::Delay delay;
+    delay.setParameter (0, 0.0125f); // 0.1 s
+    delay.setParameter (3, 1.0f);
+    delay.prepare (44100.0);
+    delay.clearFeedbackLoop();
+    ASSERT_TRUE (waitUntilCleared (delay));
+    EXPECT_EQ (delay.getResidentLineBytes(), 0u);
+
+    render (delay, std::vector<float> (8192, 0.25f));
+    EXPECT_GT (delay.getResidentLineBytes(), 0u);
+    EXPECT_LE (delay.getResidentLineBytes(), 128u * 1024u) << "a short run wrote a short stretch";
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/LinkLauncher.h"
+#include "tests/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,17 +18,6 @@ namespace zapling::test
 inline void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until the condition holds or the time is up; returns the condition. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (5);
-
-    return condition();
 }
 
 /** A mouse event at a position in `component`'s coordinates, as the framework would deliver it

@@ -6,6 +6,7 @@
 
 #include "TestEnvironment.h"
 #include "Watchdog.h"
+#include "tests/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,21 +25,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-// Pumps the message queue of this (message) thread until done() or the time is up.
-bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 120000)
+// Pumps the message queue of this (message) thread until done() or its guard has passed.
+bool pumpMessagesUntil (const std::function<bool()>& done, int baseMs = 120000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
+    return zapling::test::pumpUntil (done, baseMs);
 }
 
 // Runs every message already posted to this (message) thread.

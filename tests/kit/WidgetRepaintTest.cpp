@@ -132,21 +132,19 @@ TEST_F (WidgetRepaintGui, ASynchronisationThatChangesNothingPaintsNothing)
     ASSERT_TRUE (pumpUntil ([&] { return window.paints > 0; }, 5000));
     pumpMessages (300);
 
-    // One second of the 55 ms synchronisation with nothing changed.
+    // A second's worth of the 55 ms synchronisation with nothing changed (counted in ticks, so
+    // that a slow machine runs the same ones).
     window.paints = 0;
-    const auto end = juce::Time::getMillisecondCounter() + 1000;
-    int ticks = 0;
+    constexpr int kTicks = 18;
 
-    while (juce::Time::getMillisecondCounter() < end)
+    for (int tick = 0; tick < kTicks; ++tick)
     {
         synchronise();
-        ++ticks;
         pumpMessages (55);
     }
 
     pumpMessages (100);
-    std::printf ("[ measure  ] %d synchronisation ticks in 1 s with nothing changed: %d paints\n", ticks, window.paints);
-    EXPECT_GE (ticks, 10);
+    std::printf ("[ measure  ] %d synchronisation ticks with nothing changed: %d paints\n", kTicks, window.paints);
     EXPECT_EQ (window.paints, 0);
 
     // The count is live: a changed value repaints.

@@ -4,6 +4,7 @@
 #include "PluginRunner.h"
 #include "hostcheck/HostChecks.h"
 #include "hostcheck/HostileDocuments.h"
+#include "tests/WaitGuard.h"
 
 #include <clap/fixedpoint.h>
 
@@ -1102,10 +1103,10 @@ void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOpti
 {
     // Every hostile document as a state, loaded on this (main) thread while another thread keeps
     // processing, as a host may: each load ends, no block waits long, and a refused state changes
-    // nothing. The bound is a hang guard, generous for sanitizers on a loaded machine; a load takes
+    // nothing. The bounds are hang guards, stretched for the build and the machine; a load takes
     // milliseconds in Release and the benchmark (BM_ParseHostile) measures how fast.
-    constexpr auto kLoadBound = std::chrono::seconds (20);
-    constexpr double kLongestBlockMs = 100.0;
+    const auto kLoadBound = zapling::test::guard (std::chrono::seconds (20));
+    const double kLongestBlockMs = 100.0 * zapling::test::guardFactor();
     constexpr uint32_t kBlock = 256;
 
     const auto* descriptor = factory->get_plugin_descriptor (factory, 0);

@@ -3,6 +3,7 @@
 #include "PluginRunner.h"
 #include "hostcheck/SkinCheck.h"
 #include "hostcheck/XCapture.h"
+#include "tests/WaitGuard.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,9 +26,9 @@ namespace
 {
 constexpr uint32_t kAudioBlock = 256;  // samples per block of the background audio thread
 constexpr int kPumpIntervalMs = 5;     // how often the main loop looks at timers and X events
-// The skin's pictures are made when the first editor opens; under the sanitizers that takes
-// many times longer than the fraction of a second it takes in a release build.
-constexpr double kSkinTimeoutSeconds = 90.0;
+// The skin's pictures are made when the first editor opens; a hang guard for a release build on
+// a busy machine, stretched for the build and the machine (tests/WaitGuard.h).
+constexpr auto kSkinTimeout = std::chrono::seconds (90);
 constexpr double kSkinPollSeconds = 0.1;
 // Widths a host asks for beyond the editor's limits, in pixels.
 constexpr uint32_t kTooWide = 1600;
@@ -196,7 +197,7 @@ hostcheck::SkinMatch waitForSkin (Display* display, PluginRunner& runner, Window
                                   const hostcheck::RgbImage& background, hostcheck::RgbImage& shot)
 {
     hostcheck::SkinMatch match;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (kSkinTimeoutSeconds);
+    const auto end = std::chrono::steady_clock::now() + zapling::test::guard (kSkinTimeout);
 
     do
     {
@@ -311,6 +312,27 @@ std::string gestureKinds (const std::vector<OutputEventList::Received>& events, 
     return kinds;
 }
 
+/** Pumps until the plug-in has ended a gesture on `id` (or the guard has passed) and returns the
+    kinds of the events on `id` that arrived meanwhile (gestureKinds). */
+std::string pumpUntilGestureEnds (Display* display, PluginRunner& runner, ControlTraffic& traffic, clap_id id)
+{
+    constexpr double kStepSeconds = 0.02;
+    std::vector<OutputEventList::Received> received;
+    std::string kinds;
+    const auto end = std::chrono::steady_clock::now() + zapling::test::guard (std::chrono::seconds (10));
+
+    do
+    {
+        pump (display, runner, kStepSeconds);
+        const auto more = traffic.takeReceived();
+        received.insert (received.end(), more.begin(), more.end());
+        kinds = gestureKinds (received, id);
+    }
+    while (kinds.find ('e') == std::string::npos && std::chrono::steady_clock::now() < end);
+
+    return kinds;
+}
+
 /** Runs xdotool on the host's window (coordinates in the window); true when it ran. */
 bool xdotool (Window window, const std::string& actions)
 {
@@ -421,7 +443,7 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
     // allowance grows to the plug-in's longest call. On an idle machine both stay near zero.
     PumpLoad load;
 
-    while (std::chrono::steady_clock::now() - sent < std::chrono::seconds (5))
+    while (std::chrono::steady_clock::now() - sent < zapling::test::guard (std::chrono::seconds (5)))
     {
         pump (display, runner, 0.005, &load);
 
@@ -453,8 +475,7 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
 
     dragged = xdotool (parent, "mouseup 1") && dragged;
     log.check (dragged, "xdotool dragged the Cutoff knob");
-    pump (display, runner, 0.4);
-    const auto dragKinds = gestureKinds (traffic.takeReceived(), cutoff);
+    const auto dragKinds = pumpUntilGestureEnds (display, runner, traffic, cutoff);
     const bool wholeGesture = dragKinds.size() >= 3 && dragKinds.front() == 'b' && dragKinds.back() == 'e'
                               && std::count (dragKinds.begin(), dragKinds.end(), 'b') == 1
                               && std::count (dragKinds.begin(), dragKinds.end(), 'e') == 1;
@@ -463,8 +484,7 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
     // 3. A click on MonoPoly: begin, one value, end.
     const double switchX = (kMonoPolyX + kSwitchSize / 2) * scale, switchY = (kMonoPolyY + kSwitchSize / 2) * scale;
     log.check (xdotool (parent, "mousemove " + xy (switchX, switchY) + " click 1"), "xdotool clicked MonoPoly");
-    pump (display, runner, 0.4);
-    const auto clickKinds = gestureKinds (traffic.takeReceived(), monoPoly);
+    const auto clickKinds = pumpUntilGestureEnds (display, runner, traffic, monoPoly);
     log.check (clickKinds == "bve", "the MonoPoly click reaches the host as begin, value, end (" + clickKinds + ")");
 
     // 4. Held by the mouse, the knob ignores the host; released, it follows.

@@ -6,6 +6,7 @@
 
 #include "claphost/AllocationCounter.h"
 #include "hostcheck/HostChecks.h"
+#include "tests/WaitGuard.h"
 #include "hostcheck/HostileDocuments.h"
 #include "hostcheck/SkinCheck.h"
 #include "hostcheck/XCapture.h"
@@ -234,9 +235,9 @@ void checkState (Host& host, juce::AudioPluginInstance& p)
     nothing. */
 void checkHostileState (Host& host, juce::AudioPluginInstance& p, const juce::String& onlyDocument)
 {
-    // Hang guard, generous for sanitizers on a loaded machine; a load takes milliseconds in Release.
-    constexpr double kLoadBoundMs = 20000.0;
-    constexpr double kLongestBlockMs = 100.0;
+    // Hang guards, stretched for the build and the machine; a load takes milliseconds in Release.
+    const double kLoadBoundMs = 20000.0 * zapling::test::guardFactor();
+    const double kLongestBlockMs = 100.0 * zapling::test::guardFactor();
     constexpr int kBlock = 256;
 
     auto& r = host.report;
@@ -590,13 +591,14 @@ juce::StringArray newThreads (const std::vector<juce::String>& before, const std
     return names;
 }
 
-// The skin's pictures are made when the first editor opens; under the sanitizers that takes
-// many times longer than the fraction of a second it takes in a release build.
+// The skin's pictures are made when the first editor opens; a hang guard for a release build on
+// a busy machine, stretched for the build and the machine (tests/WaitGuard.h).
 constexpr double kSkinTimeoutSeconds = 90.0;
 // Widths a host asks for beyond the editor's limits, in pixels.
 constexpr int kTooWide = 1600;
 constexpr int kTooNarrow = 300;
-// Longest wait for the plug-in to destroy its window, and for its threads to end after unloading.
+// Hang guard on the wait for the plug-in to destroy its window, and for its threads to end after
+// unloading (stretched like the one above).
 constexpr double kCloseTimeoutMs = 5000.0;
 
 struct EditorOptions
@@ -664,7 +666,7 @@ hostcheck::SkinMatch waitForSkin (Host& host, juce::AudioPluginInstance& p, juce
                                   const hostcheck::RgbImage& background, hostcheck::RgbImage& shot)
 {
     hostcheck::SkinMatch match;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + kSkinTimeoutSeconds * 1000.0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + kSkinTimeoutSeconds * 1000.0 * zapling::test::guardFactor();
     do
     {
         runFor (host, p, 0.1);
@@ -684,7 +686,7 @@ void checkHeldToLimit (Host& host, juce::AudioPluginInstance& p, juce::Component
     const int askedHeight = juce::roundToInt (askedWidth * editor.getHeight() / (double) editor.getWidth());
     editor.setSize (askedWidth, askedHeight);
 
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0 * zapling::test::guardFactor();
     while (editor.getBounds().withZeroOrigin() != expected.withZeroOrigin() && juce::Time::getMillisecondCounterHiRes() < end)
         runFor (host, p, 0.05);
 
@@ -769,7 +771,7 @@ void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions&
     p.editorBeingDeleted (editor.get());
     editor.reset();
     int left = (int) pluginWindows.size();
-    const auto end = juce::Time::getMillisecondCounterHiRes() + kCloseTimeoutMs;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + kCloseTimeoutMs * zapling::test::guardFactor();
     while (left > 0 && juce::Time::getMillisecondCounterHiRes() < end)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -865,7 +867,7 @@ int main (int argc, char* argv[])
 
     // Unloaded, the plug-in leaves no thread of its own running.
     juce::StringArray left;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + kCloseTimeoutMs;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + kCloseTimeoutMs * zapling::test::guardFactor();
     do
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
