@@ -598,15 +598,6 @@ std::vector<double> windowLevels (const std::vector<float>& out, size_t noteAt, 
         levels.push_back (decibels (std::max (1.0e-10, rmsOf (out, noteAt + (size_t) w * window, noteAt + (size_t) (w + 1) * window))));
     return levels;
 }
-
-/** Waits until the delay's first clear (on its own thread) has finished: until then it passes the
-    signal unchanged. */
-void waitForTheDelayLine (Road& road)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (! road.processor.delay.isCleared() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-}
 } // namespace
 
 TEST (BlockRoad, ANoteInTheFirstBlockOrTheBlockOfATransportStopSoundsAsOneLater)
@@ -708,7 +699,8 @@ TEST (BlockRoad, AnEffectWhoseMemoryTurnedNonFiniteIsEmptiedWithinTheBlock)
     const auto play = [] (const Case* c)
     {
         Road road;
-        waitForTheDelayLine (road);
+        // Until its first clear has finished, the delay passes the signal unchanged.
+        EXPECT_TRUE (zapling::test::waitUntil ([&road] { return road.processor.delay.isCleared(); }, std::chrono::seconds (10)));
         road.set (Param::DelayTime, 1.0f); // 10 ms: the NaN comes out of the line in the next block
         road.set (Param::DelayWet, 0.5f);
         road.set (Param::DelayFeedback, 0.5f);
