@@ -1,5 +1,7 @@
 #include "core/DocumentReader.h"
 
+#include "core/PathBytes.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -295,19 +297,20 @@ DocumentReader::Outcome DocumentReader::readRegularFile (const juce::File& file,
                                                          juce::MemoryBlock& out, bool prefixOnly)
 {
     out.reset();
-    const auto path = file.getFullPathName();
-    if (path.isEmpty())
+    // Whatever the bytes of the file's name (see PathBytes).
+    const auto path = PathBytes::toBytes (file.getFullPathName());
+    if (path.empty())
         return Outcome::notARegularFile;
 
     // Devices are not even opened (opening one may have effects); the descriptor is checked again
     // below, as the path may have changed in between.
     struct stat before {};
-    if (::stat (path.toRawUTF8(), &before) != 0 || ! S_ISREG (before.st_mode))
+    if (::stat (path.c_str(), &before) != 0 || ! S_ISREG (before.st_mode))
         return Outcome::notARegularFile;
 
     // O_NONBLOCK: had a FIFO been put there meanwhile, the open returns at once instead of
     // waiting for a writer.
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return Outcome::unreadable;
 

@@ -3,6 +3,7 @@
 #include "core/DocumentReader.h"
 #include "core/FileReplacer.h"
 #include "core/OrbelParameter.h"
+#include "core/PathBytes.h"
 #include "core/StateDocument.h"
 #include "core/ZaplingAudioProcessor.h"
 
@@ -61,29 +62,56 @@ bool PresetFiles::hasContents (const juce::File& file, const void* data, size_t 
            && stored.getSize() == size && (size == 0 || std::memcmp (stored.getData(), data, size) == 0);
 }
 
+namespace
+{
+/** The path with every link and dot-dot resolved by the system; empty when it does not exist. */
+juce::String realPath (const juce::File& file)
+{
+    return PathBytes::realPath (file.getFullPathName());
+}
+
+/** A ".vlp" name whose real folder lies inside the real presets folder (the file itself need not
+    exist). */
+bool isPresetPlaceInside (const juce::File& file, const juce::File& presetsFolder)
+{
+    if (file.getFileExtension() != PresetFiles::kExtension)
+        return false;
+
+    const auto realFolder = realPath (presetsFolder);
+    const auto parent = realPath (file.getParentDirectory());
+    return realFolder.isNotEmpty() && parent.isNotEmpty() && (parent == realFolder || parent.startsWith (realFolder + "/"));
+}
+} // namespace
+
 bool PresetFiles::isPresetFileInside (const juce::File& file, const juce::File& presetsFolder)
 {
     // Exactly ".vlp", as the preset browser lists them.
-    if (file == juce::File() || ! file.existsAsFile() || file.getFileExtension() != kExtension)
+    if (file == juce::File() || ! PathBytes::isRegularFile (file.getFullPathName()) || file.getFileExtension() != kExtension)
         return false;
 
     // Compare the real locations, so that neither "..", nor a link inside the folder that points
     // elsewhere, lets a path out of the folder.
-    const auto realPath = [] (const juce::File& f) -> juce::String
-    {
-        char* resolved = ::realpath (f.getFullPathName().toRawUTF8(), nullptr);
-        if (resolved == nullptr)
-            return {};
-        const auto result = juce::String::fromUTF8 (resolved);
-        std::free (resolved);
-        return result;
-    };
-
     const auto realFile = realPath (file);
     const auto realFolder = realPath (presetsFolder);
     return realFile.isNotEmpty() && realFolder.isNotEmpty()
            && realFile.startsWith (realFolder + "/")
            && juce::File (realFile).getFileExtension() == kExtension;
+}
+
+bool PresetFiles::maySaveTo (const juce::File& file, const juce::File& presetsFolder)
+{
+    if (file == juce::File())
+        return false;
+
+    if (file.isSymbolicLink())
+    {
+        // The end of the chain decides, whether or not a file is there yet (a dangling link).
+        const auto target = orbel::FileReplacer::followLinks (file);
+        return target != juce::File() && isPresetPlaceInside (target, presetsFolder)
+               && (! target.exists() || isPresetFileInside (target, presetsFolder));
+    }
+
+    return ! file.exists() || isPresetFileInside (file, presetsFolder);
 }
 
 //==============================================================================================

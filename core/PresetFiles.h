@@ -49,4 +49,10 @@ public:
     /** True when the file is an existing ".vlp" file (lower case) inside the folder or one
         of its sub-folders, symbolic links resolved on both sides. */
     static bool isPresetFileInside (const juce::File& file, const juce::File& presetsFolder);
+
+    /** True when a save may write to the path: either nothing is there yet (a new preset, wherever
+        the user chose to put it) or a preset of the folder (isPresetFileInside) is replaced. A
+        symbolic link counts by the file it finally names, also when that does not exist yet: a
+        link may only lead to a ".vlp" file inside the folder, never write a file elsewhere. */
+    static bool maySaveTo (const juce::File& file, const juce::File& presetsFolder);
 };

@@ -286,9 +286,14 @@ public:
     void onSavePresetClicked();
     /** The dialog closed: writes the preset there (".vlp" added when missing) and selects it,
         or shows why it failed. An existing file is replaced only when it is a preset inside the
-        presets folder. */
+        presets folder (links followed to the file they name), and only after a question when
+        the dialog asked about another name than the file written. */
     void onSavePresetFileChosen (const juce::File& chosen);
-    /** The file the save dialog starts at. */
+    /** Writes the preset (when the file may be replaced) and selects it, or shows why it
+        failed. */
+    void savePresetTo (const juce::File& target);
+    /** The file the save dialog starts at: the selected preset, else the user folder (made when
+        missing), with the selected preset's name when it is a factory preset. */
     juce::File getInitialSaveFile();
     /** Delete Preset: asks, then moves the selected preset to the trash. */
     void onDeletePresetClicked();
@@ -303,12 +308,22 @@ public:
     std::function<void (const juce::String&, const juce::String&)> failureReporter;
     void showFailure (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
 
+    /** A yes-or-no question in a message box, yes on the button of that text (empty: the
+        framework's "OK"); the answer comes later, on the message thread. When set, the asker
+        is called instead (title, message, answer). */
+    std::function<void (const juce::String&, const juce::String&, std::function<void (bool)>)> questionAsker;
+    void askQuestion (const juce::String& title, const juce::String& message, const juce::String& yesText,
+                      std::function<void (bool)> answer);
+
     /** Presets are saved by default into this folder of the presets folder. */
-    static constexpr const char* userPresetsSubPath = "/User/";
+    static constexpr const char* userPresetsFolderName = "User";
     /** A preset path containing this (any case) is not offered as the dialog's start. */
     static constexpr const char* factoryPresetMarker = "factory";
     static constexpr const char* saveDialogTitle = "Save Preset";
     static constexpr const char* saveFailedTitle = "Could Not Save Preset";
+    static constexpr const char* replaceTitle = "Replace Preset";
+    static constexpr const char* replaceQuestion = "A preset of this name exists. Replace ";
+    static constexpr const char* replaceButtonText = "Replace";
     static constexpr const char* deleteTitle = "Delete Preset";
     static constexpr const char* deleteQuestion = "Move to the trash: ";
     static constexpr const char* deleteFailedTitle = "Preset Not Deleted";

@@ -2,6 +2,7 @@
 
 #include "core/DesktopTrash.h"
 #include "core/OrbelParameter.h"
+#include "core/PathBytes.h"
 #include "core/PresetFiles.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingProcessorEditor.h"
@@ -657,8 +658,16 @@ juce::File ZaplingPluginWindow::getInitialSaveFile()
         && juce::File (path).existsAsFile())
         return juce::File (path);
 
-    const auto fileName = path.isNotEmpty() ? juce::File::createFileWithoutCheckingPath (path).getFileName() : juce::String();
-    return juce::File (windowSettings.getPresetsFolder().getFullPathName() + userPresetsSubPath + fileName);
+    // The user's own folder, made when missing so that the dialog can open in it; with no preset
+    // selected the dialog starts there with an empty name.
+    const auto userFolder = windowSettings.getPresetsFolder().getChildFile (userPresetsFolderName);
+    userFolder.createDirectory();
+
+    if (path.isEmpty())
+        return userFolder;
+
+    // A name whose bytes are not UTF-8 is offered as it reads.
+    return userFolder.getChildFile (PathBytes::forDisplay (juce::File::createFileWithoutCheckingPath (path).getFileName()));
 }
 
 void ZaplingPluginWindow::onSavePresetClicked()
@@ -678,15 +687,35 @@ void ZaplingPluginWindow::onSavePresetClicked()
 
 void ZaplingPluginWindow::onSavePresetFileChosen (const juce::File& chosen)
 {
-    if (chosen == juce::File())
+    if (chosen == juce::File() || chosen.isDirectory())
         return; // cancelled
 
-    // Always a preset file; and an existing file is replaced only when it is a preset of the
-    // presets folder (its real path inside it), never a file elsewhere that the dialog reached.
+    // Always a preset file.
     const auto target = chosen.getFileExtension() == PresetFiles::kExtension ? chosen
                                                                               : chosen.withFileExtension (PresetFiles::kExtension);
 
-    if (target.exists() && ! PresetFiles::isPresetFileInside (target, windowSettings.getPresetsFolder()))
+    // The dialog asked about the name as typed. When the file written is another one (".vlp"
+    // added, or put in place of another extension) and it exists, nothing asked about it yet.
+    if (target != chosen && target.exists() && PresetFiles::maySaveTo (target, windowSettings.getPresetsFolder()))
+    {
+        askQuestion (replaceTitle, replaceQuestion + target.getFileName() + "?", replaceButtonText,
+                     [safe = juce::Component::SafePointer<ZaplingPluginWindow> (this), target] (bool replace)
+                     {
+                         if (auto* window = safe.getComponent(); window != nullptr && replace)
+                             window->savePresetTo (target);
+                     });
+        return;
+    }
+
+    savePresetTo (target);
+}
+
+void ZaplingPluginWindow::savePresetTo (const juce::File& target)
+{
+    // An existing file is replaced only when it is a preset of the presets folder (its real path
+    // inside it), never a file elsewhere that the dialog, or a link the dialog reached, leads to.
+    // (Checked as the file is written: a question may have been open meanwhile.)
+    if (! PresetFiles::maySaveTo (target, windowSettings.getPresetsFolder()))
     {
         showFailure (juce::MessageBoxIconType::NoIcon, saveFailedTitle, PresetFiles::kSaveFailedMessage);
         return;
@@ -705,6 +734,22 @@ void ZaplingPluginWindow::onSavePresetFileChosen (const juce::File& chosen)
     processor->presetPath = path;
 }
 
+void ZaplingPluginWindow::askQuestion (const juce::String& title, const juce::String& message,
+                                       const juce::String& yesText, std::function<void (bool)> answer)
+{
+    if (questionAsker)
+    {
+        questionAsker (title, message, std::move (answer));
+        return;
+    }
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, yesText, {}, nullptr,
+                                        juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result)
+                                        {
+                                            answer (result != 0);
+                                        }));
+}
+
 void ZaplingPluginWindow::showFailure (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
 {
     if (failureReporter)
@@ -718,13 +763,12 @@ void ZaplingPluginWindow::onDeletePresetClicked()
     const auto path = presetBrowser.getCurrentPresetPath();
     const auto name = juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
 
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, deleteTitle,
-                                        deleteQuestion + name + "?", {}, {}, nullptr,
-                                        juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<ZaplingPluginWindow> (this), path] (int result)
-                                        {
-                                            if (auto* window = safe.getComponent())
-                                                window->onDeletePresetConfirmed (result, path);
-                                        }));
+    askQuestion (deleteTitle, deleteQuestion + name + "?", {},
+                 [safe = juce::Component::SafePointer<ZaplingPluginWindow> (this), path] (bool yes)
+                 {
+                     if (auto* window = safe.getComponent())
+                         window->onDeletePresetConfirmed (yes ? 1 : 0, path);
+                 });
 }
 
 void ZaplingPluginWindow::onDeletePresetConfirmed (int result, const juce::String& path)
@@ -736,7 +780,7 @@ void ZaplingPluginWindow::onDeletePresetConfirmed (int result, const juce::Strin
 
     // Nothing outside the presets folder is deleted, whatever path the browser holds (a
     // link inside the folder may point anywhere).
-    if (! file.existsAsFile() || ! PresetFiles::isPresetFileInside (file, windowSettings.getPresetsFolder()))
+    if (! PresetFiles::isPresetFileInside (file, windowSettings.getPresetsFolder()))
         return;
 
     const auto moved = DesktopTrash::moveToTrash (file);

@@ -35,7 +35,12 @@ ZaplingProcessorEditor::ZaplingProcessorEditor (ZaplingAudioProcessor& p)
 ZaplingProcessorEditor::~ZaplingProcessorEditor()
 {
     setLookAndFeel (nullptr);
-    stopTimer(); // a pending save is dropped; the processor keeps the scale for the next one
+
+    // A save still waiting is made now: a host that resizes and closes at once, or a user who
+    // closes right after a resize, keeps the size for the next editor and the next session.
+    if (isTimerRunning())
+        timerCallback();
+
     window.reset();
 }
 

@@ -13,8 +13,8 @@ class ZaplingPluginWindow;
     transform, to whatever size the host or the corner resizer gives the editor. The
     editor keeps its proportions and stays between half and twice the design size; the
     scale is kept in the processor, and the product settings are written 1500 ms after the
-    size changed (at most once per 1500 ms during a drag, always with the final scale),
-    so that the next editor opens at the same size.
+    size changed (at most once per 1500 ms during a drag, always with the final scale), or
+    when the editor closes before then, so that the next editor opens at the same size.
 
     Message thread only. */
 class ZaplingProcessorEditor : public juce::AudioProcessorEditor,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace orbel
 {
@@ -19,8 +20,16 @@ namespace orbel
     files), so previous and next walk through them and wrap around. The browser loads nothing: a
     pick or a step sends a change message and the listener loads `getCurrentPresetPath()`.
 
-    The scan follows symbolic links to folders but visits every real folder once, so a link loop
-    ends; it is bounded in depth and size.
+    The scan lists every preset whatever the bytes of its name: paths are held as PathBytes text
+    (so they open again and travel in the state), names are shown as they read. It follows
+    symbolic links to folders but visits every real folder once, so a link loop ends; it is
+    bounded in depth and size. Each folder's own presets are counted before its
+    sub-folders are scanned, so presets deep down never crowd a folder above them (the top level
+    least of all) out of the cap.
+
+    The scanned list is kept: the folder is read again when the menu opens, when asked to, and
+    before a step when any folder of the last scan changed since (a stat of each, not a read). The
+    menu is made from the list when it is shown, so its tick always shows the current preset.
 
     Message thread only. */
 class ComboboxSubmenu : public juce::Component,
@@ -73,11 +82,13 @@ public:
     std::function<void (const juce::MouseEvent&)> mouseHandler;
 
     // The state, for the window and tests.
-    const juce::PopupMenu& getMenu() const noexcept { return menu; }
+    /** The menu as it is shown: the kept list, the current preset ticked. */
+    juce::PopupMenu getMenu() const;
     int getSelectedId() const noexcept { return selectedId; }
     int getNextId() const noexcept { return nextId; }
     const juce::StringArray& getPaths() const noexcept { return paths; }
     juce::String getLabelText() const { return label.getText(); }
+    /** True once the folder has been scanned. */
     bool isMenuBuilt() const noexcept { return menuBuilt; }
     /** The root override when set, else the presets folder. */
     juce::File getRootFolder() const;
@@ -96,6 +107,10 @@ public:
     static constexpr int maxFolderDepth = 16;        // nesting below a scanned folder
     static constexpr int maxFolders = 2000;          // folders scanned per build (a link to "/" ends here)
     static constexpr int maxPresets = 10000;         // items per build
+    /** A folder modified this close before a scan may change again within the same tick of the
+        file system's clock (up to two seconds on some) without its times changing; such a
+        folder is read again at the next step. */
+    static constexpr int racyChangeMs = 2000;
     static constexpr float labelFontHeight = 14.0f;
     static constexpr juce::uint32 labelColour = 0xffd2d2d2;
 
@@ -104,21 +119,54 @@ public:
     static constexpr int menuItemHeight = 24;
 
 private:
+    /** A menu entry of the kept list: a folder (id 0) with its entries, or a preset. */
+    struct Entry
+    {
+        juce::String name;
+        int id = 0;
+        std::vector<Entry> children;
+    };
+
+    /** What the system said of a scanned folder; any difference means it changed. */
+    struct FolderStamp
+    {
+        std::string path;
+        juce::uint64 device = 0, inode = 0;
+        juce::int64 modifiedNs = 0, changedNs = 0;
+
+        bool operator== (const FolderStamp&) const;
+        bool operator!= (const FolderStamp& other) const { return ! operator== (other); }
+    };
+
     void timerCallback() override;
 
-    void buildMenu();
-    /** Adds a folder's sub-folders as sub-menus, then its presets as items. */
-    void addFolderContents (juce::PopupMenu& target, const juce::File& folder, int depth);
-    void addPresetFiles (juce::PopupMenu& target, const juce::File& folder);
+    /** Reads the folder again into the kept list; the selected preset stays selected when it is
+        still there. */
+    void scan();
+    /** Scans again when a folder of the last scan changed since (or none was made yet). */
+    void scanIfChanged();
+    bool foldersChanged() const;
+    /** The folders listed at the top level: the extra folders, else the root. */
+    std::vector<juce::File> topLevelFolders() const;
+
+    /** Adds a folder's sub-folders, then its presets (counted before the sub-folders were). */
+    void addFolderContents (std::vector<Entry>& target, const juce::File& folder, int depth,
+                            const std::vector<juce::File>& ownPresets);
+    /** The folder's presets in menu order, as many as the cap still allows (and counted). */
+    std::vector<juce::File> takePresetFiles (const juce::File& folder);
     bool enterFolder (const juce::File& realFolder);
+    static FolderStamp stampOf (const std::string& path);
+
+    juce::PopupMenu makeMenu (const std::vector<Entry>& entries) const;
 
     static void menuCallback (int result, ComboboxSubmenu* browser);
 
     bool menuBuilt = false;
     bool modified = false;
     juce::Label label;
-    juce::PopupMenu menu;
-    juce::StringArray paths; // the path of the preset with item id i is at i - 1
+    juce::WeakReference<juce::LookAndFeel> menuLookAndFeel;
+    std::vector<Entry> entries;  // the kept list, top level first
+    juce::StringArray paths;     // the path of the preset with item id i is at i - 1
     juce::String rootOverride;
     juce::StringArray excludedNames;
     bool hideEmptyFolders = false;
@@ -127,9 +175,15 @@ private:
     int selectedId = 0; // 0 or -1: nothing selected
     GlobalSettings settings;
 
-    // The current build: real paths of the folders scanned, and the folder budget left.
+    // The last scan: every folder it read (the bytes of their real paths), the folder and preset
+    // budgets left, and the real paths of the top-level folders it started from.
     std::set<std::string> visitedFolders;
+    std::vector<FolderStamp> stamps;
+    juce::StringArray scannedTopLevel;
     int foldersLeft = 0;
+    int presetsLeft = 0;
+    /** Folder times after this (ns since 1970) were too close to the last scan to be trusted. */
+    juce::int64 trustedBeforeNs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboboxSubmenu)
 };

@@ -3,7 +3,10 @@
 #include "core/DesktopTrash.h"
 #include "tests/core/UserFolderSandbox.h"
 
+#include <cerrno>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -94,7 +97,8 @@ TEST_F (DesktopTrashTest, AFailedMoveIsReportedAndLeavesTheFileAndNoNote)
         EXPECT_TRUE (file.existsAsFile());
     }
 
-    // A file on another file system is not copied over (and so never deleted).
+    // A file on another real file system (when the machine has one at hand) is copied over, then
+    // removed.
     trash().deleteRecursively();
     trash().deleteFile();
     const auto shm = juce::File ("/dev/shm");
@@ -105,10 +109,9 @@ TEST_F (DesktopTrashTest, AFailedMoveIsReportedAndLeavesTheFileAndNoNote)
         const auto elsewhere = shm.getNonexistentChildFile ("zapling-trash-test", ".vlp");
         ASSERT_TRUE (elsewhere.replaceWithText ("far"));
         const auto result = DesktopTrash::moveToTrash (elsewhere);
-        EXPECT_TRUE (result.failed());
-        EXPECT_TRUE (result.getErrorMessage().contains ("cannot be moved")) << result.getErrorMessage();
-        EXPECT_TRUE (elsewhere.existsAsFile());
-        EXPECT_EQ (trash().getChildFile ("info").getNumberOfChildFiles (juce::File::findFiles), 0) << "the note goes too";
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_FALSE (elsewhere.exists());
+        EXPECT_EQ (trash().getChildFile ("files").getChildFile (elsewhere.getFileName()).loadFileAsString(), "far");
         elsewhere.deleteFile();
     }
 
@@ -116,4 +119,103 @@ TEST_F (DesktopTrashTest, AFailedMoveIsReportedAndLeavesTheFileAndNoNote)
     trash().deleteFile();
     EXPECT_TRUE (DesktopTrash::moveToTrash (sandbox.root.getChildFile ("missing.vlp")).failed());
     EXPECT_TRUE (DesktopTrash::moveToTrash (sandbox.root).failed()) << "folders are not trashed here";
+}
+
+namespace
+{
+using Step = DesktopTrash::Step;
+
+/** Contents larger than one copy buffer, so the copy takes several rounds. */
+juce::String largeContents()
+{
+    std::string text;
+    for (int i = 0; text.size() < 200000; ++i)
+        text += "step " + std::to_string (i) + "; ";
+    return juce::String (text);
+}
+
+/** True when the file holds exactly this text (compared quietly: the texts are long). */
+bool holds (const juce::File& file, const juce::String& text)
+{
+    return file.loadFileAsString() == text;
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
+        names.add (f.getFileName());
+    return names;
+}
+
+/** The rename answers as between two file systems; `failing` (if any) fails with EIO. */
+DesktopTrash::FaultFunction crossDevice (std::optional<Step> failing = std::nullopt)
+{
+    return [failing] (Step step) { return step == Step::rename ? EXDEV : step == failing ? EIO : 0; };
+}
+} // namespace
+
+TEST_F (DesktopTrashTest, AcrossFileSystemsAFileIsCopiedIntoTheTrashThenRemoved)
+{
+    DesktopTrash::ScopedFaults faults (crossDevice());
+    const auto contents = largeContents();
+    const auto file = makeFile ("Presets/Far Lead.vlp", contents);
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0640), 0);
+    const auto modified = juce::Time (2021, 3, 4, 5, 6, 7);
+    ASSERT_TRUE (file.setLastModificationTime (modified));
+
+    const auto result = DesktopTrash::moveToTrash (file);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    EXPECT_FALSE (file.exists());
+    const auto trashed = trash().getChildFile ("files/Far Lead.vlp");
+    EXPECT_TRUE (holds (trashed, contents));
+    struct stat info {};
+    ASSERT_EQ (::stat (trashed.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    EXPECT_EQ (trashed.getLastModificationTime().toMilliseconds() / 1000, modified.toMilliseconds() / 1000);
+    EXPECT_TRUE (trash().getChildFile ("info/Far Lead.vlp.trashinfo").existsAsFile());
+
+    // A link goes as the link; what it names stays.
+    const auto named = makeFile ("Presets/Target.vlp", "named");
+    const auto link = sandbox.root.getChildFile ("Presets/Alias.vlp");
+    ASSERT_EQ (::symlink ("Target.vlp", link.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (DesktopTrash::moveToTrash (link).wasOk());
+    EXPECT_FALSE (link.isSymbolicLink());
+    EXPECT_EQ (trash().getChildFile ("files/Alias.vlp").getNativeLinkedTarget(), "Target.vlp");
+    EXPECT_EQ (named.loadFileAsString(), "named");
+}
+
+TEST_F (DesktopTrashTest, WhicheverStepOfTheCopyFailsTheFileStaysAndTheTrashHoldsNothingOfIt)
+{
+    const auto contents = largeContents();
+
+    struct Case
+    {
+        DesktopTrash::FaultFunction faults;
+        const char* what;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { crossDevice (Step::createCopy), "the copy cannot be made", "cannot be copied" },
+        { crossDevice (Step::copyData), "the copy cannot be written", "cannot be copied" },
+        { crossDevice (Step::finishCopy), "the copy cannot be synced", "cannot be copied" },
+        { crossDevice (Step::removeOriginal), "the original cannot be removed", "cannot be removed" },
+        { [] (Step step) { return step == Step::rename ? EACCES : 0; }, "the rename is refused", "cannot be moved" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DesktopTrash::ScopedFaults faults (c.faults);
+        const auto file = makeFile ("Presets/Keep.vlp", contents);
+
+        const auto result = DesktopTrash::moveToTrash (file);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << result.getErrorMessage();
+        EXPECT_TRUE (holds (file, contents));
+        EXPECT_EQ (namesIn (trash().getChildFile ("files")), juce::StringArray());
+        EXPECT_EQ (namesIn (trash().getChildFile ("info")), juce::StringArray());
+    }
 }

@@ -1,10 +1,13 @@
 #include "tests/core/StateTestFixture.h"
 
+#include "core/DocumentReader.h"
+#include "core/PathBytes.h"
 #include "core/PresetFiles.h"
 #include "tests/TestEnvironment.h"
 #include "tests/core/ScopedPermissionChecks.h"
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -391,4 +394,99 @@ TEST_F (PresetFilesTest, OnlyAnExistingPresetInsideThePresetsFolderIsUsable)
             EXPECT_TRUE (file.existsAsFile());
         }
     }
+}
+
+TEST_F (PresetFilesTest, ASaveMayMakeANewFileAnywhereButReplaceOnlyPresetsOfTheFolderLinksFollowedToTheirEnd)
+{
+    const auto folder = presetsFolder();
+    const auto outside = sandbox.root.getChildFile ("outside");
+    outside.createDirectory();
+    outside.getChildFile ("victim.vlp").replaceWithText ("someone else's");
+    folder.getChildFile ("Mine.vlp").replaceWithText ("<Zapling_SETTINGS/>");
+    folder.getChildFile ("User").createDirectory();
+
+    auto link = [&] (const char* name, const juce::String& target)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_EQ (::symlink (target.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0) << name;
+        return file;
+    };
+
+    // Links that lead nowhere yet: the place they would write decides.
+    const auto outwards = link ("Escape.vlp", outside.getChildFile ("new.vlp").getFullPathName());
+    const auto chained = link ("Chain.vlp", "Escape.vlp");
+    const auto relativeOut = link ("Up.vlp", outside.getChildFile ("other.vlp").getRelativePathFrom (folder));
+    const auto inwards = link ("Alias.vlp", "User/Fresh.vlp");
+    const auto notAPreset = link ("Text.vlp", "User/notes.txt");
+    const auto intoMissingFolder = link ("Nowhere.vlp", "Missing/Fresh.vlp");
+    // Links to files that exist.
+    const auto toVictim = link ("Victim.vlp", outside.getChildFile ("victim.vlp").getFullPathName());
+    const auto toMine = link ("Mine Again.vlp", "Mine.vlp");
+    const auto loop = link ("Loop.vlp", "Loop.vlp");
+
+    const std::pair<juce::File, bool> cases[] = {
+        { folder.getChildFile ("User/New.vlp"), true },
+        { outside.getChildFile ("new.vlp"), true }, // a new file wherever the user chose
+        { folder.getChildFile ("Mine.vlp"), true },
+        { outside.getChildFile ("victim.vlp"), false },
+        { outwards, false },
+        { chained, false },
+        { relativeOut, false },
+        { inwards, true },
+        { notAPreset, false },
+        { intoMissingFolder, false },
+        { toVictim, false },
+        { toMine, true },
+        { loop, false },
+        { folder, false },
+        { juce::File(), false },
+    };
+
+    for (const auto& [file, allowed] : cases)
+        EXPECT_EQ (PresetFiles::maySaveTo (file, folder), allowed) << file.getFullPathName();
+
+    EXPECT_FALSE (outside.getChildFile ("new.vlp").exists()) << "deciding writes nothing";
+}
+
+TEST_F (PresetFilesTest, APresetWhoseNameIsNotUtf8LoadsAndItsPathTravelsInTheStateToLoadAgain)
+{
+    // A preset named in Latin-1 ("Leadé.vlp" with é as the one byte 0xE9).
+    auto author = makeProcessor();
+    author->parameters[Parameter::Cutoff]->setValueNotifyingHost (0.37f);
+    const auto written = presetsFolder().getChildFile ("written.vlp");
+    ASSERT_EQ (author->savePresetFile (written.getFullPathName()), juce::String());
+    const auto bytes = PathBytes::toBytes (presetsFolder().getFullPathName()) + "/Lead\xe9.vlp";
+    ASSERT_EQ (::rename (written.getFullPathName().toRawUTF8(), bytes.c_str()), 0);
+    const auto path = PathBytes::toText (bytes.c_str());
+
+    auto p = makeProcessor();
+    ASSERT_TRUE (p->loadPresetFile (path));
+    EXPECT_NEAR (p->parameters[Parameter::Cutoff]->getValue(), 0.37f, 1e-4);
+    EXPECT_EQ (p->getUsablePresetFile(), juce::File (path));
+
+    // The host chunk holds the path as text the strict reader takes; a fresh instance given the
+    // chunk holds the same path and loads the preset from it.
+    const auto chunk = chunkOf (*p);
+    const auto xml = xmlOfChunk (chunk);
+    ASSERT_NE (xml, nullptr);
+    const auto read = DocumentReader::parse (xml->toString());
+    ASSERT_EQ (read.outcome, DocumentReader::Outcome::accepted) << DocumentReader::describe (read.outcome);
+    EXPECT_TRUE (read.document->getStringAttribute ("Preset") == path);
+
+    auto q = makeProcessor();
+    q->parameters[Parameter::Cutoff]->setValueNotifyingHost (0.9f);
+    setChunk (*q, chunk);
+    EXPECT_EQ (q->presetPath, path);
+    q->parameters[Parameter::Cutoff]->setValueNotifyingHost (0.9f);
+    ASSERT_TRUE (q->loadPresetFile (q->presetPath));
+    EXPECT_NEAR (q->parameters[Parameter::Cutoff]->getValue(), 0.37f, 1e-4);
+
+    // What states already hold keeps its meaning: a path in UTF-8 names the file it always named.
+    const auto plain = presetsFolder().getChildFile (juce::String::fromUTF8 ("Leadé.vlp"));
+    ASSERT_EQ (author->savePresetFile (plain.getFullPathName()), juce::String());
+    auto doc = q->createStateXml();
+    doc->setAttribute ("Preset", plain.getFullPathName());
+    setChunk (*q, chunkFrom (*doc));
+    EXPECT_EQ (q->getUsablePresetFile(), plain);
+    EXPECT_TRUE (q->loadPresetFile (q->presetPath));
 }

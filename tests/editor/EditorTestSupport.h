@@ -18,6 +18,18 @@
 
 namespace zapling::test
 {
+/** The texts of a menu's ticked items, sub-menus included. */
+inline juce::StringArray tickedItems (const juce::PopupMenu& menu)
+{
+    juce::StringArray ticked;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().isTicked)
+            ticked.add (it.getItem().text);
+
+    return ticked;
+}
+
 /** An embedded picture decoded directly, as the store decodes it. */
 inline juce::Image decodeEmbedded (const char* file)
 {

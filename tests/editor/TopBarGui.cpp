@@ -10,6 +10,9 @@
 #include "core/DesktopTrash.h"
 #include "core/OrbelParameter.h"
 
+#include <cstdlib>
+#include <memory>
+
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
 
 namespace
@@ -17,6 +20,7 @@ namespace
 using zapling::test::EditorFixture;
 using zapling::test::pumpFor;
 using zapling::test::pumpUntil;
+using zapling::test::tickedItems;
 using zapling::test::Watchdog;
 
 juce::File screenshotFolder()
@@ -44,6 +48,59 @@ juce::Image shoot (juce::Component& c, float scale, const juce::String& fileName
     auto image = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
     writePicture (image, fileName);
     return image;
+}
+
+/** The first component of a type among a component's children, grandchildren and so on. */
+template <typename Type>
+Type* findInside (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* found = findInside<Type> (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/** The button of a text inside a component. */
+juce::Button* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* found = findButton (*child, text))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/** Waits for a modal component of a type (the newest one); null when none comes. */
+template <typename Type>
+Type* waitForModal (int timeoutMs = 10000)
+{
+    Type* found = nullptr;
+    pumpUntil ([&]
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal.getNumModalComponents() && found == nullptr; ++i)
+            found = dynamic_cast<Type*> (modal.getModalComponent (i));
+        return found != nullptr;
+    }, timeoutMs);
+    return found;
+}
+
+/** Waits until every message posted so far has been delivered (one posted now comes after
+    them); false when the guard passed first. */
+bool deliverPostedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([delivered] { return *delivered; });
 }
 
 struct TopBarGui : EditorFixture
@@ -225,19 +282,10 @@ TEST_F (TopBarGui, DeleteAsksByNameAndMovesThePresetToTheTrashOnlyOnOk)
     ASSERT_EQ (processor->savePresetFile (lead.getFullPathName()), juce::String());
     window.presetBrowser.setPreset (lead.getFullPathName(), false, true);
 
-    auto openBox = [&]() -> juce::AlertWindow*
+    auto openBox = [&]
     {
         window.deletePresetButton.onClick();
-        juce::AlertWindow* box = nullptr;
-        pumpUntil ([&]
-        {
-            auto& modal = *juce::ModalComponentManager::getInstance();
-            for (int i = 0; i < modal.getNumModalComponents(); ++i)
-                if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
-                    box = alert;
-            return box != nullptr;
-        }, 10000);
-        return box;
+        return waitForModal<juce::AlertWindow>();
     };
 
     auto* box = openBox();
@@ -263,16 +311,84 @@ TEST_F (TopBarGui, SaveOpensTheDialogAndASecondSaveReplacesIt)
     auto& window = *editor->window;
 
     window.savePresetButton.onClick();
-    pumpFor (200);
-    ASSERT_NE (window.saveDialog, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return window.saveDialog != nullptr; }));
     const auto* first = window.saveDialog.get();
 
     window.savePresetButton.onClick();
-    pumpFor (200);
-    ASSERT_NE (window.saveDialog, nullptr);
-    EXPECT_NE (window.saveDialog.get(), first);
+    ASSERT_TRUE (pumpUntil ([&] { return window.saveDialog != nullptr && window.saveDialog.get() != first; }));
 
     // Closing the editor with the dialog open takes the dialog with it; its answer reaches nothing.
     closeEditor (*processor, editor);
     pumpFor (200);
+}
+
+TEST_F (TopBarGui, TheSaveDialogStartsInTheUserFolderAndTheFileWrittenIsAskedAboutBeforeItIsReplaced)
+{
+    Watchdog watchdog (300);
+    open();
+    auto& window = *editor->window;
+    orbel::GlobalSettings settings ("Zapling", "Vantrel");
+    const auto user = settings.getPresetsFolder().getChildFile ("User");
+    ASSERT_FALSE (user.exists());
+    ASSERT_EQ (window.presetBrowser.getCurrentPresetPath(), "");
+
+    // With no preset selected: the user folder, made for it, and no name; Save is not offered.
+    window.savePresetButton.onClick();
+    auto* dialog = waitForModal<juce::FileChooserDialogBox>();
+    ASSERT_NE (dialog, nullptr);
+    auto* files = findInside<juce::FileBrowserComponent> (*dialog);
+    auto* save = findButton (*dialog, "Save");
+    ASSERT_NE (files, nullptr);
+    ASSERT_NE (save, nullptr);
+    EXPECT_TRUE (user.isDirectory());
+    EXPECT_EQ (files->getRoot(), user);
+    EXPECT_EQ (files->getSelectedFile (0), user) << "an empty name";
+    EXPECT_FALSE (save->isEnabled());
+    writePicture (dialog->createComponentSnapshot (dialog->getLocalBounds()), "save-dialog.png");
+
+    // A preset Keep.vlp there; the name typed is "Keep", which the dialog finds free.
+    processor->parameters[Parameter::Cutoff]->setValueNotifyingHost (0.2f);
+    const auto keep = user.getChildFile ("Keep.vlp");
+    ASSERT_EQ (processor->savePresetFile (keep.getFullPathName()), juce::String());
+    const auto kept = keep.loadFileAsString();
+    processor->parameters[Parameter::Cutoff]->setValueNotifyingHost (0.7f);
+
+    auto saveAs = [&] (const juce::String& typed) -> juce::AlertWindow*
+    {
+        if (dialog == nullptr)
+        {
+            window.savePresetButton.onClick();
+            dialog = waitForModal<juce::FileChooserDialogBox>();
+            if (dialog == nullptr)
+                return nullptr;
+            files = findInside<juce::FileBrowserComponent> (*dialog);
+            save = findButton (*dialog, "Save");
+        }
+
+        files->setFileName (typed);
+        pumpUntil ([&] { return save->isEnabled(); }, 10000);
+        save->triggerClick();
+        dialog = nullptr;
+        return waitForModal<juce::AlertWindow>();
+    };
+
+    auto* question = saveAs ("Keep");
+    ASSERT_NE (question, nullptr) << "the window asks about Keep.vlp";
+    EXPECT_EQ (question->getName(), "Replace Preset");
+    EXPECT_EQ (question->getDescription(), "Replace Preset. A preset of this name exists. Replace Keep.vlp?");
+    writePicture (question->createComponentSnapshot (question->getLocalBounds()), "replace-preset.png");
+    question->exitModalState (0); // Cancel
+    ASSERT_TRUE (deliverPostedMessages()) << "the answer has been delivered";
+    EXPECT_EQ (keep.loadFileAsString(), kept);
+
+    question = saveAs ("Keep.VLP");
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getDescription(), "Replace Preset. A preset of this name exists. Replace Keep.vlp?");
+    question->exitModalState (1); // Replace
+    ASSERT_TRUE (pumpUntil ([&] { return processor->presetPath == keep.getFullPathName(); }, 10000));
+    EXPECT_NE (keep.loadFileAsString(), kept);
+
+    // The preset menu ticks the saved preset at once, and the label names it.
+    EXPECT_EQ (window.presetBrowser.getLabelText(), "Keep");
+    EXPECT_EQ (tickedItems (window.presetBrowser.getMenu()).joinIntoString (", "), "Keep");
 }

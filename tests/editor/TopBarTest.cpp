@@ -2,12 +2,17 @@
 
 #include "core/DesktopTrash.h"
 #include "core/OrbelParameter.h"
+#include "core/PathBytes.h"
 #include "core/PresetFiles.h"
 #include "kit/LinkLauncher.h"
 #include "kit/OrbelKnob.h"
 #include "tests/Watchdog.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <unistd.h>
 
@@ -583,9 +588,12 @@ TEST_F (PresetFolderTest, ASavedPresetLoadsBackAndIsSelectedAndAFailedSaveIsShow
     makePresets();
     auto& browser = window->presetBrowser;
 
-    // No preset selected: the dialog starts in the user folder with no name.
+    // No preset selected: the dialog starts in the user folder, made for it, with no name.
+    ASSERT_FALSE (presetsFolder().getChildFile ("User").exists());
     browser.setPreset ("Init", false, true);
-    EXPECT_EQ (window->getInitialSaveFile(), presetsFolder().getChildFile ("User"));
+    const auto start = window->getInitialSaveFile();
+    EXPECT_EQ (start, presetsFolder().getChildFile ("User"));
+    EXPECT_TRUE (start.isDirectory());
     // A preset: the dialog starts at it, unless it is a factory preset.
     browser.setPreset (files[3], false, true);
     EXPECT_EQ (window->getInitialSaveFile(), juce::File (files[3]));
@@ -601,6 +609,7 @@ TEST_F (PresetFolderTest, ASavedPresetLoadsBackAndIsSelectedAndAFailedSaveIsShow
     EXPECT_EQ (processor->presetPath, mine.getFullPathName());
     EXPECT_EQ (browser.getLabelText(), "My Sound");
     EXPECT_EQ (browser.getCurrentPresetPath(), mine.getFullPathName()) << "the menu was rebuilt with the new file";
+    EXPECT_EQ (tickedItems (browser.getMenu()).joinIntoString (", "), "My Sound") << "the tick follows at once";
 
     setValue (Parameter::Cutoff, 0.0f);
     ASSERT_TRUE (processor->loadPresetFile (mine.getFullPathName()));
@@ -645,6 +654,134 @@ TEST_F (PresetFolderTest, ASavedPresetLoadsBackAndIsSelectedAndAFailedSaveIsShow
     window->onSavePresetFileChosen (juce::File());
     EXPECT_EQ (failures.size(), 4);
     EXPECT_EQ (processor->presetPath, plainPath);
+}
+
+TEST_F (PresetFolderTest, ReplacingAnotherFileThanTheNameTypedIsAskedAboutFirst)
+{
+    open();
+    makePresets();
+    juce::StringArray questions;
+    std::function<void (bool)> answer;
+    window->questionAsker = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> a)
+    {
+        questions.add (title + ": " + message);
+        answer = std::move (a);
+    };
+
+    setValue (Parameter::Cutoff, 0.2f);
+    const auto keep = savePreset ("User/Keep.vlp");
+    const auto kept = keep.loadFileAsString();
+
+    struct Case
+    {
+        const char* typed;
+        bool asked; // by the window; the dialog asked about the name typed when it existed
+    };
+
+    // The file written is Keep.vlp whatever extension, or case of it, was typed.
+    const Case cases[] = { { "Keep", true }, { "Keep.VLP", true }, { "Keep.txt", true }, { "Keep.vlp", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto typed = presetsFolder().getChildFile ("User").getChildFile (c.typed);
+        ASSERT_TRUE (keep.replaceWithText (kept));
+        processor->presetPath = "before";
+        setValue (Parameter::Cutoff, 0.7f);
+        questions.clear();
+        answer = nullptr;
+
+        window->onSavePresetFileChosen (typed);
+
+        if (! c.asked)
+        {
+            EXPECT_TRUE (questions.isEmpty());
+            EXPECT_NE (keep.loadFileAsString(), kept);
+            continue;
+        }
+
+        ASSERT_EQ (questions.size(), 1);
+        EXPECT_EQ (questions[0], "Replace Preset: A preset of this name exists. Replace Keep.vlp?");
+        EXPECT_EQ (keep.loadFileAsString(), kept) << "nothing written before the answer";
+
+        answer (false);
+        EXPECT_EQ (keep.loadFileAsString(), kept);
+        EXPECT_EQ (processor->presetPath, "before");
+
+        window->onSavePresetFileChosen (typed);
+        ASSERT_EQ (questions.size(), 2);
+        answer (true);
+        EXPECT_NE (keep.loadFileAsString(), kept);
+        EXPECT_EQ (processor->presetPath, keep.getFullPathName());
+        EXPECT_EQ (window->presetBrowser.getLabelText(), "Keep");
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    }
+
+    // A name that is new after ".vlp" is added asks nothing.
+    questions.clear();
+    window->onSavePresetFileChosen (presetsFolder().getChildFile ("User/Fresh.VLP"));
+    EXPECT_TRUE (questions.isEmpty());
+    EXPECT_TRUE (presetsFolder().getChildFile ("User/Fresh.vlp").existsAsFile());
+    // The answer of a window that is gone reaches nothing.
+    window->onSavePresetFileChosen (presetsFolder().getChildFile ("User/Keep"));
+    ASSERT_TRUE (answer != nullptr);
+    closeEditor (*processor, editor);
+    answer (true);
+}
+
+TEST_F (PresetFolderTest, ALinkInTheFolderThatLeadsNowhereNeverWritesOutsideIt)
+{
+    open();
+    makePresets();
+    const auto escape = presetsFolder().getChildFile ("Escape.vlp");
+    const auto target = outside.getChildFile ("new.vlp");
+    makeLink (escape, target);
+
+    window->onSavePresetFileChosen (escape);
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_EQ (failures[0], juce::String ("Could Not Save Preset: ") + PresetFiles::kSaveFailedMessage);
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (escape.isSymbolicLink());
+
+    // One that leads to a new preset inside the folder writes it there.
+    const auto alias = presetsFolder().getChildFile ("Alias.vlp");
+    makeLink (alias, presetsFolder().getChildFile ("Bass/Fresh.vlp"));
+    window->onSavePresetFileChosen (alias);
+    EXPECT_EQ (failures.size(), 1);
+    EXPECT_TRUE (presetsFolder().getChildFile ("Bass/Fresh.vlp").existsAsFile());
+}
+
+TEST_F (PresetFolderTest, APresetNamedInLatin1IsListedLoadedAndDeleted)
+{
+    open();
+    makePresets();
+    auto& browser = window->presetBrowser;
+
+    // "Leadé.vlp" with é as the one byte 0xE9, as a Latin-1 system names it.
+    setValue (Parameter::Cutoff, 0.66f);
+    const auto written = savePreset ("written.vlp");
+    const auto bytes = PathBytes::toBytes (presetsFolder().getFullPathName()) + "/Lead\xe9.vlp";
+    ASSERT_EQ (::rename (written.getFullPathName().toRawUTF8(), bytes.c_str()), 0);
+    const auto path = PathBytes::toText (bytes.c_str());
+    setValue (Parameter::Cutoff, 0.0f);
+
+    // Listed after Lead.vlp; the step to it loads it and the processor holds its path.
+    browser.setPreset (files[3], false, true);
+    ASSERT_EQ (browser.getLabelText(), "Lead");
+    window->nextPresetButton.onClick();
+    ASSERT_TRUE (pumpUntil ([&] { return processor->presetPath == path; }, 10000));
+    EXPECT_EQ (browser.getLabelText(), juce::String::fromUTF8 ("Lead\xc3\xa9"));
+    EXPECT_NEAR (value (Parameter::Cutoff), 0.66f, 1e-4);
+
+    // Deleted, it goes to the trash under its own bytes, its origin noted byte for byte.
+    window->onDeletePresetConfirmed (1, browser.getCurrentPresetPath());
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    EXPECT_FALSE (PathBytes::isRegularFile (path));
+    const auto trash = PathBytes::toBytes (sandbox.xdgDataHome.getChildFile ("Trash").getFullPathName());
+    EXPECT_TRUE (PathBytes::isRegularFile (PathBytes::toText ((trash + "/files/Lead\xe9.vlp").c_str())));
+    std::ifstream noteFile (trash + "/info/Lead\xe9.vlp.trashinfo");
+    const std::string note ((std::istreambuf_iterator<char> (noteFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE (note.find ("/Lead%E9.vlp\n"), std::string::npos) << note;
 }
 
 TEST_F (PresetFolderTest, DeleteMovesOnlyPresetsOfTheFolderToTheTrashAndReportsAFailingTrash)
@@ -693,6 +830,17 @@ TEST_F (PresetFolderTest, DeleteMovesOnlyPresetsOfTheFolderToTheTrashAndReportsA
     EXPECT_TRUE (far.existsAsFile());
     EXPECT_TRUE (presetsFolder().getChildFile ("notes.txt").existsAsFile());
     EXPECT_TRUE (failures.isEmpty());
+
+    // A preset on another file system than the trash (the rename answers so) is copied into
+    // the trash, then removed.
+    {
+        DesktopTrash::ScopedFaults crossDevice ([] (DesktopTrash::Step step) { return step == DesktopTrash::Step::rename ? EXDEV : 0; });
+        const auto before = juce::File (files[0]).loadFileAsString();
+        window->onDeletePresetConfirmed (1, files[0]);
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+        EXPECT_FALSE (juce::File (files[0]).exists());
+        EXPECT_EQ (trash.getChildFile ("files/Sub.vlp").loadFileAsString(), before);
+    }
 
     // No trash can be made: the failure is shown and the preset stays.
     trash.deleteRecursively();

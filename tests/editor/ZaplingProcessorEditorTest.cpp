@@ -126,22 +126,31 @@ TEST_F (ZaplingProcessorEditorTest, OpeningAndResizingWriteTheScaleOnceWhenTheSa
     closeEditor (*processor, editor);
 }
 
-TEST_F (ZaplingProcessorEditorTest, ClosingBeforeTheSaveWritesNothingButTheProcessorKeepsTheScale)
+TEST_F (ZaplingProcessorEditorTest, ClosingBeforeTheSaveFiresWritesTheSizeAtOnce)
 {
+    // A host that resizes and closes the editor at once, or a user who resizes and closes it
+    // within the delay: the pending save is made as the editor goes, and only then.
     auto processor = makeProcessor();
     auto editor = openEditor (*processor);
-    editor->setSize (900, 542);
-    closeEditor (*processor, editor);
-    pumpFor (50);
+    editor->timerCallback(); // the opening's own write
+    writeProductSettings ("WindowSize=\"1.0\"");
 
-    EXPECT_EQ (storedWindowSize(), -1.0);
+    editor->setSize (900, 542);
+    ASSERT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (storedWindowSize(), 1.0) << "not before the delay or the close";
+    closeEditor (*processor, editor);
+
+    EXPECT_DOUBLE_EQ (storedWindowSize(), 1.2);
     EXPECT_DOUBLE_EQ (processor->windowScale, 1.2);
 
-    // ...so that the next editor opens at that size.
+    // Nothing pending: closing writes nothing more.
     editor = openEditor (*processor);
     EXPECT_EQ (editor->getWidth(), 900);
     EXPECT_EQ (editor->getHeight(), 542);
+    editor->timerCallback();
+    writeProductSettings ("WindowSize=\"0.75\"");
     closeEditor (*processor, editor);
+    EXPECT_EQ (storedWindowSize(), 0.75);
 }
 
 TEST_F (ZaplingProcessorEditorTest, ADragWritesAtMostOncePerDelayAndAlwaysTheFinalScale)

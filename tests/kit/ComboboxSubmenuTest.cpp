@@ -1,11 +1,18 @@
 #include "tests/kit/KitTestSupport.h"
 
 #include "core/GlobalSettings.h"
+#include "core/PathBytes.h"
 #include "kit/ComboboxSubmenu.h"
 #include "tests/core/UserFolderSandbox.h"
 
 #include "TestEnvironment.h"
 
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zapling::test;
@@ -33,6 +40,15 @@ juce::String describe (const juce::PopupMenu& menu)
     }
 
     return items.joinIntoString (" ");
+}
+
+/** Sets a folder's modification time an hour back. */
+void setModificationTimeToThePast (const juce::File& folder)
+{
+    constexpr time_t anHour = 3600;
+    const struct timespec past { std::time (nullptr) - anHour, 0 };
+    const struct timespec times[2] = { past, past };
+    ASSERT_EQ (::utimensat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), times, 0), 0) << folder.getFullPathName();
 }
 
 void makeLink (const juce::File& link, const juce::File& target)
@@ -208,10 +224,14 @@ TEST_F (PresetBrowserTest, APathIsShownAndItsPresetSelected)
 
     browser.setPreset (lead.getFullPathName(), false, false);
     EXPECT_EQ (browser.getSelectedId(), 2);
-    EXPECT_TRUE (describe (browser.getMenu()).contains ("Lead=2]"));
+    EXPECT_TRUE (describe (browser.getMenu()).contains ("Lead=2*]")) << "the tick follows at once";
 
+    // A preset saved meanwhile, selected with a rebuild: the tick moves to it.
+    const auto saved = preset ("Sub/Saved.vlp");
+    browser.setPreset (saved.getFullPathName(), false, true);
+    EXPECT_EQ (describe (browser.getMenu()), "Sub:[Deep:[Pad=1] Lead=2 Saved=3*] Arp=4 bass=5 --- Open presets folder=99999");
+    saved.deleteFile();
     browser.setPreset (lead.getFullPathName(), false, true);
-    EXPECT_TRUE (describe (browser.getMenu()).contains ("Lead=2*]"));
 
     // A file that is gone still names the label; the selection stays.
     browser.setPreset (presets.getChildFile ("Gone.vlp").getFullPathName(), false, false);
@@ -375,5 +395,102 @@ TEST_F (PresetBrowserTest, NestingIsListedToABoundedDepth)
     // The top level and the first maxFolderDepth levels below it.
     EXPECT_EQ (browser.getNextId() - 1, Browser::maxFolderDepth + 1);
     EXPECT_TRUE (browser.getPaths().contains (presets.getChildFile ("d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/d11/d12/d13/d14/d15/d16/p.vlp").getFullPathName()));
+}
+TEST_F (PresetBrowserTest, AStepSeesWhatChangedInAnyScannedFolderSinceTheLastScan)
+{
+    makeFourPresets();
+    const auto shared = sandbox.root.getChildFile ("Shared");
+    shared.getChildFile ("Far.vlp").create();
+    makeLink (presets.getChildFile ("Shared"), shared);
+
+    // Folder times well in the past, so that only a change made after the scan differs.
+    for (const auto& folder : { presets, presets.getChildFile ("Sub"), presets.getChildFile ("Sub/Deep"), shared })
+        setModificationTimeToThePast (folder);
+
+    browser.rebuildPresetMenu (false);
+    browser.setPreset (path (5), false, false);
+    ASSERT_EQ (describe (browser.getMenu()), "Shared:[Far=1] Sub:[Deep:[Pad=2] Lead=3] Arp=4 bass=5* --- Open presets folder=99999");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* menu;
+    };
+
+    const Case cases[] = {
+        { "a preset added deep down", [&] { preset ("Sub/Deep/Aaa.vlp"); },
+          "Shared:[Far=1] Sub:[Deep:[Aaa=2 Pad=3] Lead=4] Arp=5 bass=6*" },
+        { "a preset removed at the top", [&] { presets.getChildFile ("Arp.vlp").deleteFile(); },
+          "Shared:[Far=1] Sub:[Deep:[Aaa=2 Pad=3] Lead=4] bass=5*" },
+        { "a preset added behind a link", [&] { shared.getChildFile ("Near.vlp").create(); },
+          "Shared:[Far=1 Near=2] Sub:[Deep:[Aaa=3 Pad=4] Lead=5] bass=6*" },
+        { "a folder renamed", [&] { presets.getChildFile ("Sub").moveFileTo (presets.getChildFile ("Bus")); },
+          "Bus:[Deep:[Aaa=1 Pad=2] Lead=3] Shared:[Far=4 Near=5] bass=6*" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        // From the last preset to the first and back: the steps walk the folder as it is now.
+        browser.nextPreset();
+        browser.previousPreset();
+        EXPECT_EQ (browser.getLabelText(), "bass");
+        EXPECT_EQ (describe (browser.getMenu()), juce::String (c.menu) + " --- Open presets folder=99999");
+    }
+}
+
+TEST_F (PresetBrowserTest, TheCapLeavesOutPresetsDeepDownNeverThoseOfTheLevelsAbove)
+{
+    preset ("Top.vlp");
+    preset ("Big/Mid.vlp");
+    const auto deeper = presets.getChildFile ("Big/Deeper");
+    ASSERT_TRUE (deeper.createDirectory());
+
+    // As many presets as the cap allows, in one folder below the others.
+    for (int i = 1; i <= Browser::maxPresets; ++i)
+    {
+        const auto name = deeper.getChildFile ("p" + juce::String (i) + ".vlp").getFullPathName();
+        const int fd = ::open (name.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0) << name;
+        ::close (fd);
+    }
+
+    browser.rebuildPresetMenu (false);
+
+    ASSERT_EQ (browser.getNextId(), Browser::maxPresets + 1);
+    EXPECT_EQ (path (Browser::maxPresets), presets.getChildFile ("Top.vlp").getFullPathName());
+    EXPECT_EQ (path (Browser::maxPresets - 1), presets.getChildFile ("Big/Mid.vlp").getFullPathName());
+    EXPECT_EQ (path (Browser::maxPresets - 2), deeper.getChildFile ("p" + juce::String (Browser::maxPresets - 2) + ".vlp").getFullPathName());
+    EXPECT_EQ (path (1), deeper.getChildFile ("p1.vlp").getFullPathName());
+}
+TEST_F (PresetBrowserTest, EveryPresetIsListedWhateverTheBytesOfItsNameAndItsPathNamesThoseBytes)
+{
+    preset ("Arp.vlp");
+    // Names in Latin-1 ("Leadé", a folder "Bänk") and bytes that are no text at all.
+    const auto folder = PathBytes::toBytes (presets.getFullPathName());
+    const std::string lead = folder + "/Lead\xe9.vlp", bank = folder + "/B\xe4nk", pad = bank + "/Pad\xff\xfe.vlp";
+    ASSERT_EQ (::mkdir (bank.c_str(), 0755), 0);
+
+    for (const auto& name : { lead, pad })
+    {
+        const int fd = ::open (name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+
+    browser.rebuildPresetMenu (false);
+    EXPECT_EQ (describe (browser.getMenu()), juce::String::fromUTF8 ("B\xc3\xa4nk:[Pad\xc3\xbf\xc3\xbe=1] Arp=2 Lead\xc3\xa9=3 --- Open presets folder=99999"));
+    EXPECT_EQ (PathBytes::toBytes (path (1)), pad);
+    EXPECT_EQ (PathBytes::toBytes (path (3)), lead);
+
+    // Selected by its path, shown as it reads; the steps walk through them.
+    browser.setPreset (path (3), false, false);
+    EXPECT_EQ (browser.getSelectedId(), 3);
+    EXPECT_EQ (browser.getLabelText(), juce::String::fromUTF8 ("Lead\xc3\xa9"));
+    browser.nextPreset();
+    EXPECT_EQ (PathBytes::toBytes (browser.getCurrentPresetPath()), pad);
+    EXPECT_EQ (browser.getLabelText(), juce::String::fromUTF8 ("Pad\xc3\xbf\xc3\xbe"));
 }
 } // namespace

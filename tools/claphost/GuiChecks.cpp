@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,6 +34,9 @@ constexpr double kSkinPollSeconds = 0.1;
 // Widths a host asks for beyond the editor's limits, in pixels.
 constexpr uint32_t kTooWide = 1600;
 constexpr uint32_t kTooNarrow = 300;
+// A size the editor takes in no other check, given just before the host closes it.
+constexpr uint32_t kResizeThenCloseWidth = 900;
+constexpr double kDesignWidth = 750.0, kDesignHeight = 452.0;
 
 std::atomic<int> xErrors { 0 };
 
@@ -157,9 +161,9 @@ std::string withoutSpaces (std::string text)
     return text;
 }
 
-/** Writes the plug-in's product settings file with only the editor scale in it, where the
-    plug-in reads it: <data folder>/<vendor>/Settings/<name>.vls. */
-bool writeWindowScale (const clap_plugin_descriptor_t& descriptor, double scale)
+/** Where the plug-in keeps its product settings: <data folder>/<vendor>/Settings/<name>.vls;
+    empty when neither variable names a data folder. */
+std::filesystem::path settingsFile (const clap_plugin_descriptor_t& descriptor)
 {
     const char* xdg = std::getenv ("XDG_DATA_HOME");
     const char* home = std::getenv ("HOME");
@@ -170,18 +174,38 @@ bool writeWindowScale (const clap_plugin_descriptor_t& descriptor, double scale)
     else if (home != nullptr && *home != 0)
         folder = std::filesystem::path (home) / ".local" / "share";
     else
-        return false;
+        return {};
 
     const auto name = withoutSpaces (descriptor.name != nullptr ? descriptor.name : "");
     folder /= withoutSpaces (descriptor.vendor != nullptr ? descriptor.vendor : "");
-    folder /= "Settings";
+    return folder / "Settings" / (name + ".vls");
+}
+
+/** Writes the plug-in's product settings file with only the editor scale in it, where the
+    plug-in reads it. */
+bool writeWindowScale (const clap_plugin_descriptor_t& descriptor, double scale)
+{
+    const auto path = settingsFile (descriptor);
+    if (path.empty())
+        return false;
 
     std::error_code error;
-    std::filesystem::create_directories (folder, error);
-    std::ofstream file (folder / (name + ".vls"), std::ios::trunc);
+    std::filesystem::create_directories (path.parent_path(), error);
+    const auto name = withoutSpaces (descriptor.name != nullptr ? descriptor.name : "");
+    std::ofstream file (path, std::ios::trunc);
     file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" << name << "_GLOBAL_SETTINGS WindowSize=\"" << scale
          << "\"/>\n";
     return file.good();
+}
+
+/** The editor scale the plug-in's product settings file holds; -1 when it holds none. */
+double readWindowScale (const clap_plugin_descriptor_t& descriptor)
+{
+    std::ifstream file (settingsFile (descriptor));
+    const std::string text ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+    const std::string key = "WindowSize=\"";
+    const auto at = text.find (key);
+    return at == std::string::npos ? -1.0 : std::atof (text.c_str() + at + key.size());
 }
 
 Size editorSize (const clap_plugin_gui_t* gui, const clap_plugin_t* plugin)
@@ -646,6 +670,7 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
     });
 
     const auto created = log.check (gui->create (plugin, CLAP_WINDOW_API_X11, false), "gui created");
+    bool destroyed = false;
     uint32_t width = 0, height = 0;
 
     if (created)
@@ -764,9 +789,29 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
 
         log.check (gui->hide (plugin), "hide");
         pump (display, runner, 0.1);
+
+        // A host that resizes the editor and closes it at once, long before the editor's delayed
+        // save: the new size is written all the same.
+        if (gui->can_resize (plugin) && descriptor != nullptr)
+        {
+            uint32_t w = kResizeThenCloseWidth, h = static_cast<uint32_t> (std::lround (kResizeThenCloseWidth * kDesignHeight / kDesignWidth));
+            if (gui->adjust_size (plugin, &w, &h) && gui->set_size (plugin, w, h))
+            {
+                gui->destroy (plugin);
+                destroyed = true;
+                const double stored = readWindowScale (*descriptor);
+                log.check (std::abs (stored - w / kDesignWidth) < 1.0e-6,
+                           "resized to " + Size { w, h }.text() + " and closed at once: the settings hold the scale "
+                               + std::to_string (stored) + " (expected " + std::to_string (w / kDesignWidth) + ")");
+            }
+            else
+            {
+                log.check (false, "the editor takes a size before it is closed");
+            }
+        }
     }
 
-    if (created)
+    if (created && ! destroyed)
         gui->destroy (plugin);
 
     log.check (runner.host.timerCount() == 0, "the plug-in unregistered its timers");
