@@ -61,6 +61,14 @@ juce::File FileReplacer::followLinks (const juce::File& path)
     return juce::File (folder.empty() ? current : (folder == "/" ? "" : folder) + "/" + nameOf (current));
 }
 
+bool FileReplacer::isReadOnly (const juce::File& file, mode_t mode)
+{
+    // Read-only means read-only, also for a user the system would let through (root): the
+    // owner took the write bits away on purpose.
+    constexpr mode_t anyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+    return (mode & anyWriteBit) == 0 || ::access (file.getFullPathName().toRawUTF8(), W_OK) != 0;
+}
+
 bool FileReplacer::replaceContents (const juce::File& target, const Writer& writeContents, const Check& check)
 {
     // A link is written through to the file it names: the link stays, the named file changes.
@@ -77,10 +85,7 @@ bool FileReplacer::replaceContents (const juce::File& target, const Writer& writ
         if (! S_ISREG (info.st_mode))
             return false; // a folder, device or pipe is left alone
 
-        // Read-only means read-only, also for a user the system would let through (root): the
-        // owner took the write bits away on purpose.
-        constexpr mode_t anyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-        if ((info.st_mode & anyWriteBit) == 0 || ::access (path.toRawUTF8(), W_OK) != 0)
+        if (isReadOnly (file, info.st_mode))
             return false;
     }
     else if (! file.getParentDirectory().isDirectory())

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 namespace orbel
 {
 /**
@@ -42,5 +44,9 @@ public:
     /** The file a path finally names once links are followed (the path itself when it is not a
         link). Empty when the chain is longer than kMaxLinkDepth or a link cannot be read. */
     static juce::File followLinks (const juce::File& path);
+
+    /** True when an existing file (of permission bits `mode`, as stat gives them) is read-only
+        and is never replaced: none of its write bits set, or not writable for this user. */
+    static bool isReadOnly (const juce::File& file, mode_t mode);
 };
 } // namespace orbel

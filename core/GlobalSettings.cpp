@@ -2,6 +2,7 @@
 
 #include "core/DocumentReader.h"
 #include "core/FileReplacer.h"
+#include "core/RefusedFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -193,7 +194,8 @@ juce::String GlobalSettings::getMakerRootTag() const
     return makerName.toUpperCase() + rootTagSuffix;
 }
 
-std::unique_ptr<juce::XmlElement> GlobalSettings::readStore (const juce::File& file, const juce::String& rootTag, bool sort)
+std::unique_ptr<juce::XmlElement> GlobalSettings::readStore (const juce::File& file, const juce::String& rootTag, bool sort,
+                                                              bool& fileLeftInPlace)
 {
     // Only when nothing at all is there: a FIFO, device or link in its place is left alone (and
     // refused by the reader).
@@ -202,13 +204,25 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::readStore (const juce::File& f
 
     // Whatever root the file holds is taken; nothing usable gives an empty store. A sorted load
     // has the reader sort the attributes once, ignoring case, as it builds the element.
-    auto document = DocumentReader::readFile (file, sort ? DocumentReader::AttributeOrder::byNameIgnoringCase
-                                                         : DocumentReader::AttributeOrder::asWritten).document;
+    auto result = DocumentReader::readFile (file, sort ? DocumentReader::AttributeOrder::byNameIgnoringCase
+                                                       : DocumentReader::AttributeOrder::asWritten);
+    fileLeftInPlace = false;
 
-    if (document == nullptr)
-        return std::make_unique<juce::XmlElement> (rootTag);
+    if (result.document != nullptr)
+        return std::move (result.document);
 
-    return document;
+    // A refused file holds the user's keys: it is kept beside the new one before any save, and
+    // an empty file takes its place, as for a missing one.
+    if (result.outcome != DocumentReader::Outcome::empty)
+    {
+        const auto fate = RefusedFiles::setAside (file, DocumentReader::describe (result.outcome));
+        fileLeftInPlace = fate == RefusedFiles::Fate::leftInPlace;
+
+        if (fate == RefusedFiles::Fate::setAside)
+            file.create();
+    }
+
+    return std::make_unique<juce::XmlElement> (rootTag);
 }
 
 bool GlobalSettings::writeStore (const juce::XmlElement& document, const juce::File& file)
@@ -228,13 +242,13 @@ bool GlobalSettings::replaceFileContents (const juce::File& target,
 
 juce::XmlElement* GlobalSettings::loadProductSettings (bool sort)
 {
-    productSettings = readStore (getProductSettingsFile(), getProductRootTag(), sort);
+    productSettings = readStore (getProductSettingsFile(), getProductRootTag(), sort, productFileLeftInPlace);
     return productSettings.get();
 }
 
 juce::XmlElement* GlobalSettings::loadMakerSettings (bool sort)
 {
-    makerSettings = readStore (getMakerSettingsFile(), getMakerRootTag(), sort);
+    makerSettings = readStore (getMakerSettingsFile(), getMakerRootTag(), sort, makerFileLeftInPlace);
     return makerSettings.get();
 }
 
@@ -256,12 +270,14 @@ juce::XmlElement& GlobalSettings::makerDocument()
 
 bool GlobalSettings::saveProductSettings()
 {
-    return writeStore (productDocument(), getProductSettingsFile());
+    auto& document = productDocument();
+    return ! productFileLeftInPlace && writeStore (document, getProductSettingsFile());
 }
 
 bool GlobalSettings::saveMakerSettings()
 {
-    return writeStore (makerDocument(), getMakerSettingsFile());
+    auto& document = makerDocument();
+    return ! makerFileLeftInPlace && writeStore (document, getMakerSettingsFile());
 }
 
 //==============================================================================

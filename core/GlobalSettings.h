@@ -14,6 +14,8 @@ namespace orbel
     the maker's products) are small XML documents with one attribute per key. Each is loaded at first
     use (sorted by key), read and written through typed getters and setters, and saved as a whole.
     Every owner keeps its own copy of the documents in memory; the last save wins for the whole file.
+    A store file that the reader refuses gives an empty store and is first set aside beside the
+    new one (RefusedFiles), so that no save destroys the keys it held.
 
     Message thread only, except the path getters, which any thread may call.
 */
@@ -131,13 +133,19 @@ private:
     juce::XmlElement& productDocument();
     juce::XmlElement& makerDocument();
 
-    static std::unique_ptr<juce::XmlElement> readStore (const juce::File& file, const juce::String& rootTag, bool sort);
+    /** The store's document; a refused file is set aside (RefusedFiles) and gives an empty store.
+        `fileLeftInPlace` tells that a refused file could not be set aside: it is not written over. */
+    static std::unique_ptr<juce::XmlElement> readStore (const juce::File& file, const juce::String& rootTag, bool sort,
+                                                        bool& fileLeftInPlace);
     static bool writeStore (const juce::XmlElement& document, const juce::File& file);
 
     juce::String productName;
     juce::String makerName;
     std::unique_ptr<juce::XmlElement> productSettings; // null until loaded
     std::unique_ptr<juce::XmlElement> makerSettings;   // null until loaded
+    // A refused store file that could not be set aside: saves leave it alone.
+    bool productFileLeftInPlace = false;
+    bool makerFileLeftInPlace = false;
 
     JUCE_DECLARE_NON_COPYABLE (GlobalSettings)
 };

@@ -22,7 +22,6 @@ MidiLearnMap::MidiLearnMap (juce::AudioProcessor& ownerToUse, const juce::String
         entry.store (kNone);
 
     resizeParameterTable();
-    startTimer (kFileCheckIntervalMs);
 }
 
 MidiLearnMap::~MidiLearnMap()
@@ -156,7 +155,12 @@ void MidiLearnMap::setBindingsFromChunk (const std::vector<int>& controllerForEa
 
 void MidiLearnMap::arm (int parameterIndex) noexcept
 {
-    armedParameter.store (parameterIndex >= 0 && parameterIndex < numParameters ? parameterIndex : kNone);
+    const bool valid = parameterIndex >= 0 && parameterIndex < numParameters;
+    armedParameter.store (valid ? parameterIndex : kNone);
+
+    // The timer watches for the learn until it is written (timerCallback stops it).
+    if (valid && ! isTimerRunning())
+        startTimer (kFileCheckIntervalMs);
 }
 
 //==============================================================================
@@ -176,32 +180,39 @@ void MidiLearnMap::learnAndPlay (const juce::MidiBuffer& midi) noexcept
 
         // 1. Learn: take the armed parameter (an arm made meanwhile is kept for the next message).
         int armed = armedParameter.load();
-        if (armed != kNone && armedParameter.compare_exchange_strong (armed, kNone))
+        if (armed != kNone)
         {
-            if (tryAcquireWriter())
+            learning.fetch_add (1); // before the parameter is taken: the timer keeps watching
+
+            if (armedParameter.compare_exchange_strong (armed, kNone))
             {
-                applyPendingLearn(); // an older learn goes first, so the newer one wins a shared controller
-                applyBindingRule (armed, controller);
-                releaseWriter();
-                fileDirty.store (true);
-            }
-            else
-            {
-                int empty = kNone;
-                if (pendingLearn.compare_exchange_strong (empty, armed * kPackBase + controller))
+                if (tryAcquireWriter())
                 {
+                    applyPendingLearn(); // an older learn goes first, so the newer one wins a shared controller
+                    applyBindingRule (armed, controller);
+                    releaseWriter();
                     fileDirty.store (true);
-                    // The holder may have let go between the try and the store.
-                    if (tryAcquireWriter())
-                        releaseWriter();
                 }
                 else
                 {
-                    // An earlier learn still waits: stay armed and learn from the next message.
-                    int none = kNone;
-                    armedParameter.compare_exchange_strong (none, armed);
+                    int empty = kNone;
+                    if (pendingLearn.compare_exchange_strong (empty, armed * kPackBase + controller))
+                    {
+                        fileDirty.store (true);
+                        // The holder may have let go between the try and the store.
+                        if (tryAcquireWriter())
+                            releaseWriter();
+                    }
+                    else
+                    {
+                        // An earlier learn still waits: stay armed and learn from the next message.
+                        int none = kNone;
+                        armedParameter.compare_exchange_strong (none, armed);
+                    }
                 }
             }
+
+            learning.fetch_sub (1); // after fileDirty is raised
         }
 
         // 2. Play.
@@ -346,6 +357,15 @@ bool MidiLearnMap::saveMidiLearnFile()
 void MidiLearnMap::timerCallback()
 {
     numFileChecks.fetch_add (1);
+
+    // Read in this order: a learn counts in `learning` from before it takes the armed parameter
+    // until after it raised fileDirty, so when nothing is armed or being learned, a flag read
+    // afterwards that is down means there is nothing left to write. The file's own writes lower
+    // the flag only on this thread, before they read the tables.
+    const bool watching = armedParameter.load() != kNone || learning.load() != 0 || pendingLearn.load() != kNone;
+
     if (fileDirty.load())
         saveMidiLearnFile();
+    else if (! watching)
+        stopTimer(); // nothing to look for until the next arm
 }

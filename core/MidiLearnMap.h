@@ -37,7 +37,10 @@
     - File writes happen on the message thread only. A binding learned on the audio thread raises
       `fileDirty`; a timer on the message thread writes the file shortly afterwards, so several
       learns make one write. Message-thread changes write the file at once, and a whole chunk or a
-      whole file read writes it once.
+      whole file read writes it once. The timer runs only from an arm until nothing is armed, being
+      learned or left to write (a learn counts in `learning` from before it takes the armed
+      parameter until its binding has raised `fileDirty`), so an instance nobody teaches wakes no
+      thread.
 */
 class MidiLearnMap : private juce::Timer
 {
@@ -72,8 +75,9 @@ public:
         past the end of the list are unbound), then writes the file once. Message thread. */
     void setBindingsFromChunk (const std::vector<int>& controllerForEachParameter);
 
-    /** Arms a parameter: the next controller message binds it. An index outside the parameter
-        table disarms. Any thread. */
+    /** Arms a parameter: the next controller message binds it, and the file timer watches for the
+        learn. An index outside the parameter table disarms. Any thread (the editor's is the
+        message thread). */
     void arm (int parameterIndex) noexcept;
 
     /** Disarms. Any thread. */
@@ -138,6 +142,9 @@ public:
     /** How many times the message thread's timer looked for a binding to write (tests count these
         instead of waiting for a length of time). Written by the message thread, read by any. */
     int getNumFileChecks() const noexcept { return numFileChecks.load(); }
+    /** True while the message thread's timer runs: something is armed, being learned or waits to
+        be written. Message thread. */
+    bool isWatchingForLearns() const noexcept { return isTimerRunning(); }
 
 private:
     /** How often the message thread looks for a binding learned on the audio thread (ms): short
@@ -189,6 +196,9 @@ private:
     /** A binding learned on the audio thread while the message thread held the tables, packed as
         parameter * 128 + controller, or kNone. Written by the audio thread, emptied by a writer. */
     std::atomic<int> pendingLearn { kNone };
+    // Learns under way on the audio thread, from before one takes the armed parameter until its
+    // binding has raised fileDirty: the timer does not stop meanwhile.
+    std::atomic<int> learning { 0 };
 
     /** Raised by the audio thread after a learn; the message thread's timer writes the file. */
     std::atomic<bool> fileDirty { false };

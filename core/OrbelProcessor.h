@@ -35,7 +35,8 @@ public:
     /** Called by the Bypass parameter on any thread. */
     virtual void setBypass (bool on);
 
-    // Bypass: written by the Bypass parameter on any thread, read on the audio thread.
+    // Bypass: written by the Bypass parameter on any thread, read on the audio thread and by the
+    // window (no voice sounds while it is on).
     std::atomic<bool> bypassed { false };
     juce::String presetPath { kNoPresetPath };
     double windowScale = 1.0;

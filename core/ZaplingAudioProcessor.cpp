@@ -372,6 +372,10 @@ void ZaplingAudioProcessor::releaseResources()
     delay.clearFeedbackLoop();
     outputFilter.reset();
     stopAllNotes();
+
+    // No block renders until the next prepare: nothing sounds, whatever the last block published.
+    soundingStep.store (0, std::memory_order_relaxed);
+    soundingWave.store (-1, std::memory_order_relaxed);
 }
 
 // The host's reset, on the audio thread between blocks: every voice and every tail ends at once;

@@ -169,7 +169,8 @@ public:
     bool stopNotesDone = false;
 
     /** The step of the newest playing voice (0 when none plays), published by the audio thread
-        at the end of every block for the window's step lamps, which must not read the voices. */
+        at the end of every rendered block for the window's step lamps, which must not read the
+        voices; set to 0 by releaseResources, after which no block renders. */
     std::atomic<int> soundingStep { 0 };
     /** The engine wave of the newest playing voice's first oscillator, -1 when none plays; published
         with soundingStep, for the waveform monitor. */

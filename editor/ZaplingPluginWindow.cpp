@@ -54,6 +54,7 @@ ZaplingPluginWindow::ZaplingPluginWindow (ZaplingAudioProcessor& p, ZaplingProce
 
     // The first window of the process finds the store without pictures: it shows its
     // loading state while they are made and builds its skin again when they are there.
+    skinViewer = std::make_unique<SharedData::Viewer> (*p.sharedData);
     ++pendingSkinRequests;
 
     if (p.sharedData->prepareImages (SharedData::guardedBy (*this, [this] { graphicsUpdatedCallback(); })))

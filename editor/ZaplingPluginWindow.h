@@ -18,6 +18,7 @@
 #include "kit/OrbelTopBox.h"
 #include "kit/OrbelTopNotificationAmount.h"
 #include "kit/RoundedBox.h"
+#include "kit/SharedData.h"
 #include "kit/ValueBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -276,7 +277,8 @@ public:
     /** The standalone program's audio/MIDI settings item: the settings dialog of the window
         that holds this processor. */
     void onAudioMidiSettingsSelected();
-    /** Gives every knob and parameter button the mouse handedness. */
+    /** Gives every knob, parameter button and list box (and the stepper's power switch) the mouse
+        handedness. */
     void applyLeftHandedMouse (bool leftHanded);
 
     /** Loads the preset the browser selected (its change message). */
@@ -327,7 +329,8 @@ public:
     static constexpr const char* deleteTitle = "Delete Preset";
     static constexpr const char* deleteQuestion = "Move to the trash: ";
     static constexpr const char* deleteFailedTitle = "Preset Not Deleted";
-    static constexpr const char* placeholderIdentifier = "notice";
+    /** The news panel's own entries (no news, news switched off) carry the blank face. */
+    static constexpr const char* placeholderIdentifier = orbel::NotificationList::blankFaceMarker;
     static constexpr const char* noNewsTitle = "No news";
     static constexpr const char* noNewsText = "There is nothing new for now.";
     static constexpr const char* newsOffTitle = "Notifications are off";
@@ -364,7 +367,7 @@ public:
     // (end of the main panel's controls)
 
     OpenEditorButton editorButton;
-    /** The custom-wave hint: always on top, transparent and hidden until it is faded in. */
+    /** The custom-wave hint: transparent and hidden until it is faded in; under an open panel. */
     orbel::OrbelBubble helpBubble;
     /** The envelope the section shows: 0 amplitude, 1 pitch. */
     juce::uint8 rememberedEnvelopeTarget = 0;
@@ -404,7 +407,9 @@ public:
     static constexpr int keyboardKeyWidth = 60;
     static constexpr int keyboardScrollButtonWidth = 16;
     static constexpr float keyboardBlackKeyLength = 0.6f;
-    static constexpr int keyboardLowestVisibleKey = 36; // MIDI note number
+    // MIDI note number: C4, from which the computer keys play (the keyboard's key-mapping
+    // octave follows the view).
+    static constexpr int keyboardLowestVisibleKey = 72;
     /** Gap between the strip's bottom and the window's, in design pixels. */
     static constexpr int keyboardBottomGap = 2;
 
@@ -420,6 +425,10 @@ private:
 
     /** Skin requests made to the store and not answered yet; the overlay goes when none is left. */
     int pendingSkinRequests = 0;
+
+    /** Held while the window is open: when the last window goes, the store lets go of the knob
+        frames and the cover made so far. */
+    std::unique_ptr<SharedData::Viewer> skinViewer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZaplingPluginWindow)
 };

@@ -4,6 +4,7 @@
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingPluginWindowKnobLayout.h"
 #include "engine/WaveNumbering.h"
+#include "kit/KnobStrip.h"
 #include "kit/LockLearnMenus.h"
 #include "kit/OrbelKnob.h"
 #include "kit/SharedData.h"
@@ -15,6 +16,12 @@ namespace
 // Knob film strips: 129 frames of 160 x 160 pixels, drawn at half size.
 constexpr int kKnobFrames = 129;
 constexpr int kPictureDivisor = 2;
+
+// The controls' sizes in the design (their pictures are drawn at half size): a knob's frame and
+// a parameter switch's face. Until the skin is there a control has no picture to take its size
+// from; it takes this one, so that the captions laid out under it are those of the skin.
+constexpr int kKnobSize = orbel::KnobStrip::frameSize / kPictureDivisor;
+constexpr int kSwitchSize = 40 / kPictureDivisor;
 
 constexpr int kNumPanelKnobs = (int) std::size (kKnobLayout);
 
@@ -299,6 +306,13 @@ void ZaplingPluginWindow::initUI()
     waveformMonitor.setInterceptsMouseClicks (false, false);
     waveformMonitor.setBounds (kWaveformMonitorBounds);
 
+    // The oscillator-wave box lies under the display that shows its wave: its lock mark goes
+    // above the display, into the top-left corner of the frame.
+    addChildComponent (oscWaveBox.lockIcon);
+    oscWaveBox.lockIcon.setTopLeftPosition (waveformFrame.getPosition()
+                                            + juce::Point<int> (orbel::LockLearnMenus::lockIconInset,
+                                                                orbel::LockLearnMenus::lockIconInset));
+
     addChildComponent (backgroundCover);
     const auto cover = store.getSkinImage (SharedData::backgroundCoverSlot);
     // Through the button's own picture setter: it draws at this opacity (the main panel shows
@@ -332,12 +346,15 @@ void ZaplingPluginWindow::initUI()
         button->addListeners (this, this);
         button->useDoubleResolutionImages();
     }
+    for (const auto* placement : { &kLfoSyncPlacement, &kMonoPolyPlacement, &kFilterModePlacement, &kDelaySyncPlacement })
+    {
+        auto& button = this->*placement->button;
+        if (button.getNormalImage().isNull())
+            button.setSize (kSwitchSize, kSwitchSize);
+    }
 
     // 11.
-    for (auto* knob : knobList)
-        knob->leftHanded = p.leftHandedMouse;
-    for (auto* button : parameterButtonList)
-        button->leftHanded = p.leftHandedMouse;
+    applyLeftHandedMouse (p.leftHandedMouse);
 
     // 12. Every knob is bound: the fading value bubble under it, at half-size frames.
     for (int i = 0; i < knobList.size(); ++i)
@@ -359,13 +376,16 @@ void ZaplingPluginWindow::initUI()
         knob.bubbleAlpha = 0.95f;
         knob.imageScaleDivisor = kPictureDivisor;
         knob.setKnobBounds (placement.x, placement.y, 0, 0, 0);
+        if (knob.filmStrip.isNull())
+            knob.setSize (kKnobSize, kKnobSize);
 
+        // Above every knob (added after them all), but not always on top: an open panel covers it
+        // as it covers its knob.
         addChildComponent (knob.lockIcon);
         knob.lockIcon.setBounds (placement.x + orbel::LockLearnMenus::lockIconInset,
                                  placement.y + orbel::LockLearnMenus::lockIconInset,
                                  orbel::LockLearnMenus::lockIconSize, orbel::LockLearnMenus::lockIconSize);
         knob.lockIcon.setInterceptsMouseClicks (false, false);
-        knob.lockIcon.setAlwaysOnTop (true);
         knob.lockIcon.setVisible (knob.isVisible() && knob.locked);
     }
 
@@ -481,8 +501,10 @@ void ZaplingPluginWindow::synchroniseControls()
 
     // 6. The lamp of the step that sounds (the newest playing voice), step 0 when none does. Each
     // lamp is set to its final state at once, so an unchanged step repaints nothing.
-    // The processor publishes the step each block: the voices are the audio thread's.
-    const int litStep = p.soundingStep.load (std::memory_order_relaxed);
+    // The processor publishes the step each block: the voices are the audio thread's. While
+    // Bypass is on no voice sounds, whatever the last block left published.
+    const bool voiceMaySound = ! p.bypassed.load (std::memory_order_relaxed);
+    const int litStep = voiceMaySound ? p.soundingStep.load (std::memory_order_relaxed) : 0;
 
     for (int i = 0; i < StepperGUI::kSteps; ++i)
         stepperPanel.stepLamps[(size_t) i].setToggleState (i == litStep, juce::dontSendNotification);
@@ -500,7 +522,7 @@ void ZaplingPluginWindow::synchroniseControls()
 
     // 10. The monitor draws the wave that sounds, else the one selected.
     int wave = p.currentWaveNumber.load();
-    const auto engineWave = p.soundingWave.load (std::memory_order_relaxed);
+    const auto engineWave = voiceMaySound ? p.soundingWave.load (std::memory_order_relaxed) : -1;
 
     if (engineWave >= 0 && engineWave < VantrelOrbel::WaveNumbering::kWaveCount)
         wave = VantrelOrbel::WaveNumbering::engineToDisplay (engineWave);

@@ -401,6 +401,9 @@ void ZaplingPluginWindow::applyLeftHandedMouse (bool leftHanded)
         if (button != nullptr)
             button->leftHanded = leftHanded;
 
+    for (auto [box, name] : listBoxesByName())
+        box->leftHanded = leftHanded;
+
     stepperToggle.leftHanded = leftHanded;
 }
 

@@ -13,9 +13,10 @@ namespace
 constexpr int kWaveformEditorLeaveHeight = 400;
 constexpr int kWaveformEditorDrop = 38;
 
-// The custom-wave hint lies under the EDITOR button until the editor has once been opened.
-const juce::Rectangle<int> kHelpBubbleBounds { 275, 310, 200, 24 };
-constexpr float kHelpBubbleFontHeight = 13.0f;
+// The custom-wave hint lies left of the EDITOR button, below the oscillator's captions, where it
+// covers nothing but the background picture.
+const juce::Rectangle<int> kHelpBubbleBounds { 138, 293, 196, 16 };
+constexpr float kHelpBubbleFontHeight = 12.0f;
 constexpr const char* kHelpBubbleText = "Click EDITOR to draw this wave";
 
 // The editor's point bars.
@@ -99,7 +100,9 @@ void ZaplingPluginWindow::initWavePanels()
 
     reloadCustomWaves();
 
-    // The hint is faded in by a custom-wave choice; it stays as the fades leave it.
+    // The hint is faded in by a custom-wave choice; it stays as the fades leave it. Not always on
+    // top: a panel opened over it covers it.
+    helpBubble.setAlwaysOnTop (false);
     addChildComponent (helpBubble);
     helpBubble.setBounds (kHelpBubbleBounds);
     helpBubble.text = kHelpBubbleText;

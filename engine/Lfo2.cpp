@@ -281,10 +281,6 @@ void Lfo2::buildWaveTable (int type) noexcept
         randomLevels[0] = nextRandomLevel();
         randomLevels[1] = nextRandomLevel();
     }
-    else if (type == kBuildCustomTable)
-    {
-        generatorCustomTable.fill (-1.0f);
-    }
 }
 
 void Lfo2::clearCustomWaves() noexcept

@@ -33,7 +33,6 @@ public:
     static constexpr int kGeneratorPoints = 256;                          // points of the 256-point generator
     static constexpr float kInitialLongLength = 226800.0f;               // the "Noise" loop, points
     static constexpr int kGeneratorTypeCount = 7;                         // sine .. second further table
-    static constexpr int kBuildCustomTable = 99;                          // buildWaveTable type of the custom table
 
     Lfo2();                          // at 44100 Hz
     explicit Lfo2 (double sampleRate);
@@ -239,8 +238,10 @@ public:
     // Frequency = tempo / 240 x factor (factor in cycles per bar of four beats), only on change.
     void setSyncedFrequency (double tempo, double factor) noexcept;
 
-    // Rebuilds a table of the generator: 4 draws new random levels, 99 fills the custom table with
-    // -1; the fixed shapes 0 to 3 are built once per process and stay as they are.
+    // Rebuilds a table of the generator: 4 draws new random levels; the fixed shapes 0 to 3 are
+    // built once per process and stay as they are. 99 names the generator's custom table (filled
+    // with -1), which none of its types reads: it is not kept, so that type changes nothing (a
+    // kilobyte fewer in each of the fourteen oscillators of every voice).
     void buildWaveTable (int type) noexcept;
 
     // Sets every step of the eight custom waves to 0.
@@ -277,7 +278,6 @@ private:
     float generatorLastValue = 0.0f;
     std::array<float, 2> randomLevels {};           // the two halves of the random table
     std::uint32_t randomState = 0x2545f491u;        // fixed seed: the generator is never heard
-    std::array<float, kGeneratorPoints + 1> generatorCustomTable {};
 };
 
 } // namespace VantrelOrbel

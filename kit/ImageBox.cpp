@@ -3,14 +3,7 @@
 namespace orbel
 {
 
-namespace
-{
-// The wheel's position resolution (100 positions over the list).
-constexpr double kWheelInterval = 0.01;
-} // namespace
-
 ImageBox::ImageBox()
-    : ListSelector (kWheelInterval)
 {
     lockable = false;
     imageView.setInterceptsMouseClicks (false, false);

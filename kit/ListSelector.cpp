@@ -6,10 +6,8 @@
 namespace orbel
 {
 
-ListSelector::ListSelector (double wheelInterval)
+ListSelector::ListSelector()
 {
-    hiddenSlider.setRange (0.0, 1.0, wheelInterval);
-
     LockLearnMenus::prepareLockIcon (lockIcon, LockLearnMenus::loadLockPicture());
     addChildComponent (lockIcon);
     lockIcon.setBounds (LockLearnMenus::lockIconInset, LockLearnMenus::lockIconInset,
@@ -57,10 +55,6 @@ bool ListSelector::selectItem (int index, bool force)
 
     index = n > 0 ? juce::jlimit (0, n - 1, index) : -1;
     selectedIndex = index;
-
-    // A list of one item (or none) has no span to spread over: its item sits at the top.
-    const auto position = n > 1 ? 1.0 - (double) index / (double) (n - 1) : 1.0;
-    hiddenSlider.setValue (position, juce::dontSendNotification);
 
     showItem (index);
     rebuildItemMenu();
@@ -142,7 +136,7 @@ void ListSelector::itemMenuCallback (int result, ListSelector* box)
 
 void ListSelector::mouseDown (const juce::MouseEvent& e)
 {
-    if (MouseModifiers::asksForMenu (MouseModifiers::forPress (leftHanded)))
+    if (MouseModifiers::asksForMenu (MouseModifiers::forPress (e, leftHanded)))
     {
         if (lockable || randomLockable)
             showLockMenu (e);
@@ -166,21 +160,23 @@ void ListSelector::showLockMenu (const juce::MouseEvent& e)
                                [this] (int result) { lockMenuCallback (result, this); });
 }
 
-void ListSelector::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void ListSelector::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
     const auto n = getNumItems();
 
-    if (n == 0)
+    // The X11 layer reports every notch as an event of its own; a sideways wheel counts with
+    // its left as up, as the framework's sliders count it.
+    const auto delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
+
+    if (n == 0 || delta == 0.0f)
         return;
 
-    hiddenSlider.mouseWheelMove (e, wheel);
+    const auto index = juce::jlimit (0, n - 1, selectedIndex + (delta > 0.0f ? -1 : 1));
 
-    // The slider keeps small movements toward the end of the list until they reach the next
-    // item; it is put back onto the selected item only when the selection changes.
-    const auto index = (int) ((1.0 - hiddenSlider.getValue()) * (double) (n - 1));
-
+    // Told at once: a synchronisation that ran before a posted message would put the old item
+    // back, and the choice would be lost.
     if (selectItem (index, false))
-        sendChangeMessage();
+        sendSynchronousChangeMessage();
 }
 
 void ListSelector::timerCallback()

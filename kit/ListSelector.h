@@ -7,8 +7,8 @@ namespace orbel
 
 /** What the kit's two list selectors share (ValueBox shows its item as a text, ImageBox as a
     picture): a list of items with a float value each, the selected item, a popup of all items
-    on a left click, the mouse wheel stepping through the list, and the lock menu on a right or
-    ctrl click. A new selection is reported with a change message, lock choices with action
+    on a left click, the mouse wheel stepping through the list one item per notch, and the lock
+    menu on a right or ctrl click. A new selection is reported with a change message, lock choices with action
     messages (see LockLearnMenus). Message thread only.
 
     Selecting through setSelectedIndex (index, send, force): without force the request is
@@ -49,9 +49,6 @@ public:
         a chosen item with a change message, forced. Nothing when the box is gone. */
     static void itemMenuCallback (int result, ListSelector* box);
 
-    /** Turns mouse-wheel events into a position: the first item sits at 1, the last at 0.
-        Never shown, not a child. */
-    juce::Slider hiddenSlider;
     /** Item texts (for an ImageBox the names shown in the popup). */
     juce::StringArray texts;
     /** Item values, parallel to texts, for the owner. */
@@ -73,16 +70,18 @@ public:
     bool leftHanded = false;
 
     void mouseDown (const juce::MouseEvent&) override;
+    /** One item per wheel notch, without wrapping: up (or left) toward the first item, down (or
+        right) toward the last; the change message is sent before it returns. Nothing while the
+        guard runs. */
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void timerCallback() override;
     void lookAndFeelChanged() override;
 
 protected:
-    /** wheelInterval: the hidden slider's interval. */
-    explicit ListSelector (double wheelInterval);
+    ListSelector();
 
-    /** Steps 2 to 7 of a selection (compare, select, move the slider, show, rebuild the popup);
-        returns false when the request was dropped. */
+    /** The selection itself (compare, select, show, rebuild the popup); returns false when the
+        request was dropped. */
     bool selectItem (int index, bool force);
     void rebuildItemMenu();
 

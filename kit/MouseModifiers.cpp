@@ -3,32 +3,9 @@
 namespace orbel
 {
 
-namespace
+juce::ModifierKeys MouseModifiers::forPress (const juce::MouseEvent& press, bool leftHanded)
 {
-MouseModifiers::Source& source()
-{
-    static MouseModifiers::Source reader;
-    return reader;
-}
-} // namespace
-
-juce::ModifierKeys MouseModifiers::current()
-{
-    if (auto& reader = source())
-        return reader();
-
-    return juce::ModifierKeys::getCurrentModifiersRealtime();
-}
-
-void MouseModifiers::setSource (Source newSource)
-{
-    source() = std::move (newSource);
-}
-
-juce::ModifierKeys MouseModifiers::forPress (bool leftHanded)
-{
-    const auto keys = current();
-    return leftHanded ? swapButtons (keys) : keys;
+    return leftHanded ? swapButtons (press.mods) : press.mods;
 }
 
 juce::ModifierKeys MouseModifiers::swapButtons (juce::ModifierKeys keys)

@@ -321,7 +321,7 @@ void OrbelBox::contextMenuCallback (int result, OrbelBox* box)
 //==============================================================================
 void OrbelBox::mouseDown (const juce::MouseEvent& e)
 {
-    const auto keys = MouseModifiers::forPress (leftHanded);
+    const auto keys = MouseModifiers::forPress (e, leftHanded);
 
     if (MouseModifiers::asksForMenu (keys))
     {

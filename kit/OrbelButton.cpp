@@ -3,6 +3,8 @@
 #include "kit/LockLearnMenus.h"
 #include "kit/MouseModifiers.h"
 
+#include <utility>
+
 namespace orbel
 {
 
@@ -112,6 +114,25 @@ void OrbelButton::placeLockIcon()
     updateLockIconVisibility();
 }
 
+void OrbelButton::placeLockIconAboveButton()
+{
+    auto* parent = lockIcon.getParentComponent();
+
+    if (parent == this)
+    {
+        lockIcon.toFront (false);
+        return;
+    }
+
+    // Just above the button and no higher: what covers the button (an open panel) covers its
+    // mark too.
+    if (parent != nullptr && parent->getIndexOfChildComponent (&lockIcon) < parent->getIndexOfChildComponent (this))
+    {
+        parent->removeChildComponent (&lockIcon);
+        parent->addChildComponent (lockIcon, parent->getIndexOfChildComponent (this) + 1);
+    }
+}
+
 void OrbelButton::addListeners (juce::Button::Listener* buttonListener, juce::ActionListener* actionListener)
 {
     if (buttonListener != nullptr)
@@ -146,7 +167,7 @@ void OrbelButton::setLocked (bool shouldBeLocked)
     locked = shouldBeLocked;
 
     if (locked)
-        lockIcon.toFront (false);
+        placeLockIconAboveButton();
 
     updateLockIconVisibility();
 }
@@ -192,9 +213,10 @@ void OrbelButton::setParameterInGesture (float value)
 
 void OrbelButton::mouseDown (const juce::MouseEvent& e)
 {
-    const auto keys = MouseModifiers::forPress (leftHanded);
+    const auto keys = MouseModifiers::forPress (e, leftHanded);
+    pressIsClick = ! MouseModifiers::asksForMenu (keys);
 
-    if (! MouseModifiers::asksForMenu (keys))
+    if (pressIsClick)
     {
         // A click button shows its down picture while pressed.
         if (! getClickingTogglesState())
@@ -233,8 +255,8 @@ void OrbelButton::mouseDown (const juce::MouseEvent& e)
 
 void OrbelButton::mouseUp (const juce::MouseEvent& e)
 {
-    // Read as the keys are now, without the left-handed swap.
-    if (! MouseModifiers::asksForMenu (MouseModifiers::current()))
+    // The release ends what its press began: only a press that clicked flashes or lets go.
+    if (std::exchange (pressIsClick, false))
     {
         if (! getClickingTogglesState())
             startTimer (releaseFlashMs);

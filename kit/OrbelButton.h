@@ -102,10 +102,13 @@ private:
     static int validDivisor (int divisor) noexcept;
     void sizeToPictures();
     void placeLockIcon();
+    void placeLockIconAboveButton();
     void updateLockIconVisibility();
     void setParameterInGesture (float value);
 
     float pictureOpacity = 1.0f;
+    /** The last press was an ordinary click (not a menu request): its release flashes and lets go. */
+    bool pressIsClick = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbelButton)
 };

@@ -292,7 +292,7 @@ void OrbelKnob::mouseDown (const juce::MouseEvent& e)
     endDrag();
     mouseHeld = true;
 
-    const auto keys = MouseModifiers::forPress (leftHanded);
+    const auto keys = MouseModifiers::forPress (e, leftHanded);
 
     if (keys.isAltDown())
     {
@@ -350,7 +350,7 @@ void OrbelKnob::mouseDrag (const juce::MouseEvent& e)
         valueLabel.setText (currentValueText(), juce::dontSendNotification);
     else if (popupStyle == 1)
         showPopup();
-    else if (popupStyle == 2 && ! MouseModifiers::current().isShiftDown())
+    else if (popupStyle == 2 && ! e.mods.isShiftDown())
         showValueBubble();
 
     if (valueEditable)

@@ -105,9 +105,8 @@ OrbelLookAndFeel::OrbelLookAndFeel()
 {
     using namespace juce;
 
-    // Load the typefaces now, on the constructing thread, rather than in the first paint.
-    embeddedTypefaces();
-
+    // The typefaces are made at their first use, which is painting: making one starts the
+    // framework's scan of the system fonts, which a processor without an editor must not pay.
     setUsingNativeAlertWindows (true);
 
     setColour (PopupMenu::backgroundColourId, Colours::transparentBlack);

@@ -67,6 +67,9 @@ OrbelMidiKeyboardComponent::OrbelMidiKeyboardComponent (juce::MidiKeyboardState&
     startTimerHz (displayRefreshHz);
 
     addAndMakeVisible (blackLine);
+
+    // The keys the computer keyboard plays are the ones in view.
+    setLowestVisibleKey (12 * keyMappingOctave);
 }
 
 OrbelMidiKeyboardComponent::~OrbelMidiKeyboardComponent()
@@ -131,8 +134,31 @@ void OrbelMidiKeyboardComponent::removeKeyPressForNote (int midiNoteOffsetFromC)
 
 void OrbelMidiKeyboardComponent::setKeyPressBaseOctave (int newOctaveNumber)
 {
-    jassert (newOctaveNumber >= 0 && newOctaveNumber <= 10);
-    keyMappingOctave = newOctaveNumber;
+    jassert (newOctaveNumber >= 0 && newOctaveNumber <= maxKeyMappingOctave);
+    setKeyMappingOctave (juce::jlimit (0, maxKeyMappingOctave, newOctaveNumber));
+
+    // The view moves to start at that C (as far as the keys above let it).
+    setLowestVisibleKey (12 * keyMappingOctave);
+}
+
+void OrbelMidiKeyboardComponent::setKeyMappingOctave (int octave)
+{
+    if (octave == keyMappingOctave)
+        return;
+
+    // A held key's note-off would be looked for in the new octave: its note ends now.
+    releaseKeyNotes();
+    keyMappingOctave = octave;
+}
+
+bool OrbelMidiKeyboardComponent::isKeyInView (int midiNoteNumber) const
+{
+    if (getWidth() <= 0)
+        return true; // not laid out yet: nothing is hidden
+
+    // (The octave buttons cover the edges of the outer keys, which still show.)
+    const auto start = getKeyStartPosition (midiNoteNumber);
+    return start >= 0.0f && start + getKeyWidth() <= (float) getWidth();
 }
 
 //==============================================================================
@@ -304,7 +330,28 @@ void OrbelMidiKeyboardComponent::focusLost (FocusChangeType)
 void OrbelMidiKeyboardComponent::resized()
 {
     blackLine.setBounds (0, 0, getWidth(), 1);
+
+    // Every move of the view ends here (the octave buttons, the mouse wheel, a new size), with
+    // the lowest key asked for; the base layout may then pull the view back from the top end.
+    const int asked = getLowestVisibleKey();
+    const int before = lowestKeyLaidOut;
     juce::KeyboardComponentBase::resized();
+    lowestKeyLaidOut = getLowestVisibleKey();
+
+    // A move takes the computer keys to the first C of the view asked for (never the other way
+    // than the view went); whatever happens, they stay in sight.
+    int octave = keyMappingOctave;
+    const int firstAskedC = (asked + 11) / 12;
+
+    if (asked > before)
+        octave = juce::jmax (octave, firstAskedC);
+    else if (asked < before)
+        octave = juce::jmin (octave, firstAskedC);
+
+    if (! isKeyInView (12 * octave))
+        octave = (lowestKeyLaidOut + 11) / 12;
+
+    setKeyMappingOctave (juce::jlimit (0, maxKeyMappingOctave, octave));
 }
 
 void OrbelMidiKeyboardComponent::colourChanged()

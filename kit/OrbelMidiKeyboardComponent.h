@@ -11,7 +11,13 @@ namespace orbel
 
     It plays notes into a `juce::MidiKeyboardState` from the mouse and from the computer keyboard
     (the keys "awsedftgyhujkolp;" play 17 notes upwards from C of the key-mapping octave) and
-    shows the notes held in that state. It behaves like the framework's MIDI keyboard component,
+    shows the notes held in that state.
+
+    The computer keys play what is in view: the view starts at the C of the key-mapping octave,
+    the octave follows when the octave buttons (or the mouse wheel) move the view, to the first C
+    of the view asked for, and setting the octave moves the view to it. A layout that hides that
+    C moves the octave to the first C in view. A note held by a computer key ends when its
+    octave moves. It behaves like the framework's MIDI keyboard component,
     drawn in the kit's style: rounded keys on a dark background, orange held keys, a black line
     along the top edge.
 
@@ -37,6 +43,7 @@ public:
     void clearKeyMappings();
     void setKeyPressForNote (const juce::KeyPress& key, int midiNoteOffsetFromC);
     void removeKeyPressForNote (int midiNoteOffsetFromC);
+    /** Computer keys play from note 12 × the octave; the view moves to show that C first. */
     void setKeyPressBaseOctave (int newOctaveNumber);
     int getKeyPressBaseOctave() const noexcept { return keyMappingOctave; }
 
@@ -94,6 +101,7 @@ public:
     static constexpr juce::uint32 heldKeyColour = 0xffffa500;
     static constexpr int numFingers = 32; // touch sources followed at once
     static constexpr int displayRefreshHz = 20;
+    static constexpr int maxKeyMappingOctave = 10; // C of octave 10 is note 120
 
 private:
     void timerCallback() override;
@@ -101,6 +109,9 @@ private:
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
 
     void releaseKeyNotes();
+    void setKeyMappingOctave (int octave);
+    /** True when the whole key lies between the octave buttons (always before the first layout). */
+    bool isKeyInView (int midiNoteNumber) const;
     void releaseMouseNotes();
     void updateNoteUnderMouse (const juce::MouseEvent&, bool isDown);
     void updateNoteUnderMouse (juce::Point<float> position, bool isDown, int finger);
@@ -110,6 +121,7 @@ private:
     int midiChannel = 1;
     int midiInChannelMask = 0xffff;
     int keyMappingOctave = 6;
+    int lowestKeyLaidOut = -1; // the view's lowest key after the last layout
     float velocity = 1.0f;
     bool useMousePositionForVelocity = true;
     juce::Array<int> mouseOverNotes, mouseDownNotes;

@@ -20,6 +20,13 @@ OrbelStandaloneFilterWindow::OrbelStandaloneFilterWindow (const juce::String& ti
     // The computer keys belong to the on-screen keyboard, never to this button.
     optionsButton.setWantsKeyboardFocus (false);
 
+    noDeviceNotice.setText (noDeviceText, juce::dontSendNotification);
+    noDeviceNotice.setFont (juce::Font (noDeviceNoticeFontHeight));
+    noDeviceNotice.setJustificationType (juce::Justification::centred);
+    noDeviceNotice.setColour (juce::Label::backgroundColourId, juce::Colour (noDeviceNoticeColour));
+    noDeviceNotice.setColour (juce::Label::textColourId, juce::Colours::white);
+    Component::addChildComponent (noDeviceNotice);
+
     if (auto* processor = pluginHolder->getProcessor())
     {
         editor.reset (processor->createEditorIfNeeded());
@@ -32,11 +39,15 @@ OrbelStandaloneFilterWindow::OrbelStandaloneFilterWindow (const juce::String& ti
         }
     }
 
+    pluginHolder->deviceManager.addChangeListener (this);
+    updateNoDeviceNotice();
+
     centreWithSize (getWidth(), getHeight());
 }
 
 OrbelStandaloneFilterWindow::~OrbelStandaloneFilterWindow()
 {
+    pluginHolder->deviceManager.removeChangeListener (this);
     optionsButton.removeListener (this);
     deleteEditor();
     pluginHolder.reset();
@@ -128,6 +139,39 @@ void OrbelStandaloneFilterWindow::resized()
     juce::DocumentWindow::resized();
     const int titleHeight = getTitleBarHeight();
     optionsButton.setBounds (8, juce::jmax (0, (titleHeight - 20) / 2), optionsButtonWidth, juce::jmin (20, titleHeight));
+
+    const auto border = juce::DocumentWindow::getContentComponentBorder();
+    noDeviceNotice.setBounds (border.getLeft(), border.getTop(), getWidth() - border.getLeftAndRight(), noDeviceNoticeHeight);
+}
+
+juce::BorderSize<int> OrbelStandaloneFilterWindow::getContentComponentBorder()
+{
+    auto border = juce::DocumentWindow::getContentComponentBorder();
+
+    if (noDeviceNotice.isVisible())
+        border.setTop (border.getTop() + noDeviceNoticeHeight);
+
+    return border;
+}
+
+void OrbelStandaloneFilterWindow::updateNoDeviceNotice()
+{
+    const bool noDevice = pluginHolder->deviceManager.getCurrentAudioDevice() == nullptr;
+
+    if (noDevice == noDeviceNotice.isVisible())
+        return;
+
+    noDeviceNotice.setVisible (noDevice);
+
+    if (editor != nullptr)
+        setContentComponentSize (editor->getWidth(), editor->getHeight());
+
+    resized();
+}
+
+void OrbelStandaloneFilterWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateNoDeviceNotice();
 }
 
 } // namespace orbel

@@ -13,12 +13,16 @@ namespace orbel
     shows the processor's editor as its content. An "Options" button in the title bar opens a
     menu with the audio/MIDI settings. Closing the window quits the program.
 
+    While no audio device is open (a machine without a sound card, a device that is busy or gone),
+    a strip below the title bar says so and names the settings dialog as the place to choose one.
+
     Whenever the window becomes the active one, the editor's on-screen keyboard takes the
     keyboard focus, so that the computer keys play notes without a click on it first.
 
     Message thread only. */
 class OrbelStandaloneFilterWindow : public juce::DocumentWindow,
-                                    public juce::Button::Listener
+                                    public juce::Button::Listener,
+                                    private juce::ChangeListener
 {
 public:
     OrbelStandaloneFilterWindow (const juce::String& title, juce::Colour backgroundColour,
@@ -48,12 +52,29 @@ public:
     /** The menu behind "Options": the settings item only. */
     juce::PopupMenu makeOptionsMenu();
 
+    /** The title bar and, while no audio device is open, the notice strip below it. */
+    juce::BorderSize<int> getContentComponentBorder() override;
+
+    /** The strip between the title bar and the editor that says, while no audio device is open,
+        that nothing can be heard and where to choose a device. Hidden while one is open. */
+    const juce::Label& getNoDeviceNotice() const noexcept { return noDeviceNotice; }
+
     static constexpr int optionsButtonWidth = 60;
+    static constexpr const char* noDeviceText =
+        "No audio device could be opened: choose one in Options > Audio/MIDI Settings...";
+    static constexpr int noDeviceNoticeHeight = 28;
+    static constexpr juce::uint32 noDeviceNoticeColour = 0xff7a2e1e;
+    static constexpr float noDeviceNoticeFontHeight = 15.0f;
 
 private:
     void deleteEditor();
+    /** Shows the notice exactly while the holder has no audio device open; the window grows or
+        shrinks by the strip, so the editor keeps its size. */
+    void updateNoDeviceNotice();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     juce::TextButton optionsButton { "Options" };
+    juce::Label noDeviceNotice;
     std::unique_ptr<OrbelStandalonePluginHolder> pluginHolder;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 

@@ -4,6 +4,8 @@
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
+#include <cstdio>
+
 namespace orbel
 {
 
@@ -25,12 +27,7 @@ OrbelStandalonePluginHolder::OrbelStandalonePluginHolder (const juce::File& sett
     : channelConfiguration (channels)
 {
     if (settingsFile != juce::File())
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.millisecondsBeforeSaving = -1; // written by saveSettings only
-        settings = std::make_unique<juce::PropertiesFile> (settingsFile, options);
-    }
+        settings = std::make_unique<StandaloneSettingsFile> (settingsFile);
 
     createPlugin();
 
@@ -78,16 +75,17 @@ void OrbelStandalonePluginHolder::createPlugin()
 
 void OrbelStandalonePluginHolder::startAudio()
 {
-    std::unique_ptr<juce::XmlElement> savedSetup;
-
-    if (settings != nullptr)
-        savedSetup = settings->getXmlValue (kAudioSetupKey);
+    const juce::XmlElement* savedSetup = settings != nullptr ? settings->getXml (kAudioSetupKey) : nullptr;
 
     juce::AudioDeviceManager::AudioDeviceSetup preferred;
     preferred.bufferSize = defaultBufferSize;
 
-    deviceManager.initialise (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels(),
-                              savedSetup.get(), true, {}, &preferred);
+    const auto error = deviceManager.initialise (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels(),
+                                                 savedSetup, true, {}, &preferred);
+
+    // The window says so too; this is for whoever started the program from a terminal.
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        std::fprintf (stderr, "No audio device could be opened%s%s\n", error.isEmpty() ? "" : ": ", error.toRawUTF8());
 
     // A first run plays from every MIDI keyboard that is plugged in; later runs keep the choice.
     if (savedSetup == nullptr)
@@ -107,7 +105,7 @@ void OrbelStandalonePluginHolder::reloadPluginState()
     // A state from an earlier run; the processor checks what it reads.
     juce::MemoryBlock data;
 
-    if (data.fromBase64Encoding (settings->getValue (kProcessorStateKey)) && data.getSize() > 0)
+    if (data.fromBase64Encoding (settings->getText (kProcessorStateKey)) && data.getSize() > 0)
         processor->setStateInformation (data.getData(), (int) data.getSize());
 }
 
@@ -117,16 +115,16 @@ void OrbelStandalonePluginHolder::saveSettings()
         return;
 
     if (auto setup = deviceManager.createStateXml())
-        settings->setValue (kAudioSetupKey, setup.get());
+        settings->setXml (kAudioSetupKey, *setup);
 
     if (processor != nullptr)
     {
         juce::MemoryBlock data;
         processor->getStateInformation (data);
-        settings->setValue (kProcessorStateKey, data.toBase64Encoding());
+        settings->setText (kProcessorStateKey, data.toBase64Encoding());
     }
 
-    settings->saveIfNeeded();
+    settings->save();
 }
 
 //==============================================================================

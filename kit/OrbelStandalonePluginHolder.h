@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/OrbelAudioDeviceSelectorComponent.h"
+#include "kit/StandaloneSettingsFile.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -92,7 +93,7 @@ private:
     void audioDeviceAboutToStart (juce::AudioIODevice*) override;
     void audioDeviceStopped() override;
 
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<StandaloneSettingsFile> settings;
     // Written on the message thread, read on the audio thread.
     std::atomic<bool> muteInput { false };
     // Raised on the audio thread, taken on the message thread.

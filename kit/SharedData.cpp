@@ -1,18 +1,19 @@
 #include "kit/SharedData.h"
 
+#include "kit/DeferredImage.h"
 #include "kit/EmbeddedResources.h"
+#include "kit/KnobStrip.h"
 
-#include <algorithm>
-#include <system_error>
-#include <thread>
+#include <cstring>
 
 namespace
 {
 // The store's thread is named after the product.
 constexpr const char* kThreadName = "ZaplingGraphicUpdate";
 
-// Embedded picture of each slot; nullptr marks the two slots that stay empty.
-// The LFO pictures sit in the order 1, 2, 5, 6, 3, 4.
+// The picture of each slot by name: an embedded file, or a knob strip drawn by code
+// (orbel::KnobStrip); nullptr marks the two slots that stay empty. The LFO pictures sit in
+// the order 1, 2, 5, 6, 3, 4.
 constexpr std::array<const char*, SharedData::numSlots> kSlotFiles {
     "background.png",        nullptr,           "knob_grey_bi.png",    "knob_green.png",
     "knob_blue.png",         "knob_grey.png",   "knob_yellow.png",     "knob_red.png",
@@ -31,13 +32,6 @@ constexpr float kBrightnessScale = 128.0f;
 constexpr float kContrastScale = 100.0f;
 constexpr float kMidLevel = 128.0f;
 
-// At most this many threads decode the pictures of one pass together (the pass's own
-// thread included), and no more than the machine has cores: the eight knob strips take
-// about 70 ms each to decode (the PNG format cannot be split), so one thread each brings
-// the first skin of an editor from about 600 ms of work to the time of one strip and the
-// background. This happens once per process, when the first editor opens.
-constexpr unsigned kMaxDecodeThreads = 8;
-
 juce::Image decodeEmbedded (const char* fileName)
 {
     int size = 0;
@@ -48,42 +42,160 @@ juce::Image decodeEmbedded (const char* fileName)
     return {}; // a missing picture leaves its slot empty
 }
 
-// The filled slots, largest embedded file first, so that the threads sharing a pass
-// finish close together.
-const std::vector<int>& filledSlotsLargestFirst()
+/** The pixel size of an embedded PNG picture, read from its header; empty when the file
+    is missing or is not a PNG. */
+juce::Rectangle<int> embeddedPngSize (const char* fileName)
 {
-    static const std::vector<int> order = []
+    // The signature, then the header chunk: length, "IHDR", width and height (big-endian).
+    constexpr unsigned char signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    constexpr int headerEnd = 24;
+    int size = 0;
+    const auto* data = reinterpret_cast<const unsigned char*> (orbel::EmbeddedResources::find (fileName, size));
+
+    if (data == nullptr || size < headerEnd || std::memcmp (data, signature, sizeof (signature)) != 0
+        || std::memcmp (data + 12, "IHDR", 4) != 0)
+        return {};
+
+    auto read32 = [] (const unsigned char* p) { return (int) juce::ByteOrder::bigEndianInt (p); };
+    return { read32 (data + 16), read32 (data + 20) };
+}
+
+/** Tints the pixels in place (see SharedData::applyBrightnessContrast). */
+void tintPixels (const juce::Image::BitmapData& pixels, float tintBrightness, float tintContrast)
+{
+    // A single-channel image has no colour to tint.
+    if (pixels.pixelFormat == juce::Image::SingleChannel)
+        return;
+
+    const float shift = kBrightnessScale * tintBrightness;
+    const float k = kContrastScale * tintContrast;
+    const float factor = 259.0f * (k + 255.0f) / (255.0f * (259.0f - k));
+
+    // Every channel value maps through the same formula, so build it once as a table.
+    // The comparisons are ordered so that a value that is not a number becomes 0.
+    std::array<juce::uint8, 256> table {};
+
+    for (size_t v = 0; v < table.size(); ++v)
     {
-        std::vector<std::pair<int, int>> bySize; // (bytes, slot)
+        const float tinted = ((float) v - kMidLevel) * factor + kMidLevel + shift;
 
-        for (int slot = 0; slot < SharedData::numSlots; ++slot)
+        if (tinted > 255.0f)
+            table[v] = 255;
+        else if (tinted > 0.0f)
+            table[v] = (juce::uint8) (int) tinted;
+        else
+            table[v] = 0;
+    }
+
+    const bool hasAlpha = pixels.pixelFormat == juce::Image::ARGB;
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        auto* line = pixels.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x)
         {
-            if (kSlotFiles[(size_t) slot] == nullptr)
-                continue;
+            auto* pixelData = line + x * pixels.pixelStride;
 
-            int size = 0;
-            orbel::EmbeddedResources::find (kSlotFiles[(size_t) slot], size);
-            bySize.emplace_back (size, slot);
+            if (hasAlpha)
+            {
+                // Stored premultiplied: tint the un-premultiplied colour, keep alpha.
+                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (pixelData);
+                const auto alpha = pixel.getAlpha();
+
+                if (alpha == 255)
+                {
+                    // Opaque: stored values are the colour itself.
+                    pixel.setARGB (255, table[pixel.getRed()], table[pixel.getGreen()], table[pixel.getBlue()]);
+                }
+                else if (alpha == 0)
+                {
+                    // Fully transparent stays all zero, as premultiplying by 0 makes it.
+                    pixel.setARGB (0, 0, 0, 0);
+                }
+                else
+                {
+                    auto colour = pixel.getUnpremultiplied();
+                    colour.setARGB (alpha, table[colour.getRed()], table[colour.getGreen()], table[colour.getBlue()]);
+                    colour.premultiply();
+                    pixel = colour;
+                }
+            }
+            else
+            {
+                auto& pixel = *reinterpret_cast<juce::PixelRGB*> (pixelData);
+                pixel.setARGB (255, table[pixel.getRed()], table[pixel.getGreen()], table[pixel.getBlue()]);
+            }
         }
+    }
+}
 
-        std::stable_sort (bySize.begin(), bySize.end(), [] (auto& a, auto& b) { return a.first > b.first; });
+bool isTinted (float tintBrightness, float tintContrast)
+{
+    return tintBrightness != 0.0f || tintContrast != 0.0f;
+}
 
-        std::vector<int> slots;
+void tintArea (juce::Image& image, juce::Rectangle<int> area, float tintBrightness, float tintContrast)
+{
+    if (isTinted (tintBrightness, tintContrast) && ! area.isEmpty())
+        tintPixels (juce::Image::BitmapData (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                             juce::Image::BitmapData::readWrite),
+                    tintBrightness, tintContrast);
+}
 
-        for (auto& entry : bySize)
-            slots.push_back (entry.second);
+/** A knob strip whose frames are drawn, and tinted, when they are first shown. */
+juce::Image deferredKnobStrip (const orbel::KnobStrip::Look& look, float tintBrightness, float tintContrast)
+{
+    using orbel::KnobStrip;
 
-        return slots;
-    }();
+    return orbel::DeferredImage::create (juce::Image::ARGB, KnobStrip::frameSize,
+                                         KnobStrip::frameSize * KnobStrip::frameCount, KnobStrip::frameSize,
+                                         [look, tintBrightness, tintContrast] (juce::Image& strip, juce::Rectangle<int> frame)
+                                         {
+                                             KnobStrip::drawFrameInStrip (strip, look, frame.getY() / KnobStrip::frameSize);
+                                             tintArea (strip, frame, tintBrightness, tintContrast);
+                                         });
+}
 
-    return order;
+/** An embedded picture that is decoded, and tinted, when it is first drawn. */
+juce::Image deferredPicture (const char* fileName, float tintBrightness, float tintContrast)
+{
+    const auto size = embeddedPngSize (fileName);
+
+    if (size.isEmpty())
+        return {};
+
+    return orbel::DeferredImage::create (juce::Image::ARGB, size.getWidth(), size.getHeight(), size.getHeight(),
+                                         [fileName, tintBrightness, tintContrast] (juce::Image& target, juce::Rectangle<int> area)
+                                         {
+                                             const auto decoded = decodeEmbedded (fileName);
+
+                                             // Over the transparent start, a plain draw copies the pixels as they are.
+                                             {
+                                                 juce::Graphics g (target);
+                                                 g.drawImageAt (decoded, 0, 0);
+                                             }
+
+                                             tintArea (target, area, tintBrightness, tintContrast);
+                                         });
+}
+
+bool isKnobStrip (int slot, orbel::KnobStrip::Look& look)
+{
+    return kSlotFiles[(size_t) slot] != nullptr && orbel::KnobStrip::findLook (kSlotFiles[(size_t) slot], look);
+}
+
+// Shown only while a panel is open over the main panel: made when it is first drawn.
+bool isDeferredPicture (int slot)
+{
+    return slot == SharedData::backgroundCoverSlot;
 }
 } // namespace
 
 //==============================================================================
 SharedData::SharedData() : juce::Thread (kThreadName)
 {
-    // Nothing is decoded here: the pictures are made when a window first needs them.
+    // Nothing is made here: the pictures are made when a window first needs them.
 }
 
 SharedData::~SharedData()
@@ -136,85 +248,64 @@ juce::Image SharedData::getSkinImage (const juce::String& resourceName) const
 }
 
 //==============================================================================
-bool SharedData::decodeAll (Images& images, float tintBrightness, float tintContrast) const
+void SharedData::makeDeferred (Images& images, float tintBrightness, float tintContrast)
+{
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        orbel::KnobStrip::Look look;
+
+        if (isKnobStrip (slot, look))
+            images[(size_t) slot] = deferredKnobStrip (look, tintBrightness, tintContrast);
+        else if (isDeferredPicture (slot))
+            images[(size_t) slot] = deferredPicture (kSlotFiles[(size_t) slot], tintBrightness, tintContrast);
+    }
+}
+
+bool SharedData::makeAll (Images& images, float tintBrightness, float tintContrast) const
 {
     const bool abandonable = getCurrentThread() == this;
-    const bool tint = tintBrightness != 0.0f || tintContrast != 0.0f;
-    const auto& order = filledSlotsLargestFirst();
-    std::atomic<size_t> next { 0 };
-    std::atomic<bool> abandoned { false };
+    makeDeferred (images, tintBrightness, tintContrast);
 
-    // Each thread takes the next slot until none is left; every slot is written by one
-    // thread only, and the pictures are not shared with anyone until the swap.
-    auto work = [&]
+    for (int slot = 0; slot < numSlots; ++slot)
     {
-        for (;;)
-        {
-            if (abandonable && threadShouldExit())
-            {
-                abandoned = true;
-                return;
-            }
+        if (abandonable && threadShouldExit())
+            return false;
 
-            const auto index = next.fetch_add (1);
+        if (images[(size_t) slot].isValid() || kSlotFiles[(size_t) slot] == nullptr)
+            continue;
 
-            if (index >= order.size())
-                return;
-
-            const auto slot = (size_t) order[index];
-            auto image = decodeEmbedded (kSlotFiles[slot]);
-
-            if (tint)
-                tintInPlace (image, tintBrightness, tintContrast);
-
-            images[slot] = std::move (image);
-        }
-    };
-
-    const auto cores = juce::jmax (1u, std::thread::hardware_concurrency());
-    const auto helpers = juce::jmin (kMaxDecodeThreads, cores) - 1;
-    std::vector<std::thread> threads;
-
-    try
-    {
-        for (unsigned i = 0; i < helpers; ++i)
-            threads.emplace_back (work);
-    }
-    catch (const std::system_error&)
-    {
-        // No more threads to be had: the ones running (this one at least) do the rest.
+        // Nobody else holds the picture yet: it is tinted in place.
+        auto image = decodeEmbedded (kSlotFiles[(size_t) slot]);
+        tintArea (image, image.getBounds(), tintBrightness, tintContrast);
+        images[(size_t) slot] = std::move (image);
     }
 
-    work();
-
-    for (auto& thread : threads)
-        thread.join();
-
-    return ! abandoned;
+    return true;
 }
 
 void SharedData::swapIntoSlots (Images& images, float tintBrightness, float tintContrast)
 {
+    // The slots and what they are said to hold change together (request lock, then slot lock,
+    // as everywhere both are taken).
+    const juce::ScopedLock scopedLock (requestLock);
+
     {
-        const juce::SpinLock::ScopedLockType scopedLock (slotLock);
+        const juce::SpinLock::ScopedLockType slotsGuard (slotLock);
         skinImages.swap (images);
     }
 
-    {
-        const juce::ScopedLock scopedLock (requestLock);
-        slotsFilled = true;
-        filledBrightness = tintBrightness;
-        filledContrast = tintContrast;
-    }
+    slotsFilled = true;
+    filledBrightness = tintBrightness;
+    filledContrast = tintContrast;
 
-    // The previous pictures (now in images) are released by the caller, outside the lock.
+    // The previous pictures (now in images) are released by the caller, outside the locks.
 }
 
 void SharedData::loadSkinImages()
 {
     const std::lock_guard<std::mutex> passGuard (passMutex);
     Images fresh;
-    decodeAll (fresh, 0.0f, 0.0f);
+    makeAll (fresh, 0.0f, 0.0f);
     swapIntoSlots (fresh, 0.0f, 0.0f);
 }
 
@@ -225,78 +316,8 @@ juce::Image SharedData::applyBrightnessContrast (const juce::Image& image, float
         return {};
 
     auto result = image.createCopy();
-    tintInPlace (result, newBrightness, newContrast);
+    tintPixels (juce::Image::BitmapData (result, juce::Image::BitmapData::readWrite), newBrightness, newContrast);
     return result;
-}
-
-void SharedData::tintInPlace (juce::Image& result, float newBrightness, float newContrast)
-{
-    // A single-channel image has no colour to tint.
-    if (! result.isValid() || result.getFormat() == juce::Image::SingleChannel)
-        return;
-
-    const float shift = kBrightnessScale * newBrightness;
-    const float k = kContrastScale * newContrast;
-    const float factor = 259.0f * (k + 255.0f) / (255.0f * (259.0f - k));
-
-    // Every channel value maps through the same formula, so build it once as a table.
-    // The comparisons are ordered so that a value that is not a number becomes 0.
-    std::array<juce::uint8, 256> table {};
-
-    for (size_t v = 0; v < table.size(); ++v)
-    {
-        const float tinted = ((float) v - kMidLevel) * factor + kMidLevel + shift;
-
-        if (tinted > 255.0f)
-            table[v] = 255;
-        else if (tinted > 0.0f)
-            table[v] = (juce::uint8) (int) tinted;
-        else
-            table[v] = 0;
-    }
-
-    const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::readWrite);
-    const bool hasAlpha = result.getFormat() == juce::Image::ARGB;
-
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        auto* line = pixels.getLinePointer (y);
-
-        for (int x = 0; x < pixels.width; ++x)
-        {
-            auto* pixelData = line + x * pixels.pixelStride;
-
-            if (hasAlpha)
-            {
-                // Stored premultiplied: tint the un-premultiplied colour, keep alpha.
-                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (pixelData);
-                const auto alpha = pixel.getAlpha();
-
-                if (alpha == 255)
-                {
-                    // Opaque: stored values are the colour itself.
-                    pixel.setARGB (255, table[pixel.getRed()], table[pixel.getGreen()], table[pixel.getBlue()]);
-                }
-                else if (alpha == 0)
-                {
-                    // Fully transparent stays all zero, as premultiplying by 0 makes it.
-                    pixel.setARGB (0, 0, 0, 0);
-                }
-                else
-                {
-                    auto colour = pixel.getUnpremultiplied();
-                    colour.setARGB (alpha, table[colour.getRed()], table[colour.getGreen()], table[colour.getBlue()]);
-                    colour.premultiply();
-                    pixel = colour;
-                }
-            }
-            else
-            {
-                auto& pixel = *reinterpret_cast<juce::PixelRGB*> (pixelData);
-                pixel.setARGB (255, table[pixel.getRed()], table[pixel.getGreen()], table[pixel.getBlue()]);
-            }
-        }
-    }
 }
 
 //==============================================================================
@@ -304,7 +325,7 @@ bool SharedData::performPass (float tintBrightness, float tintContrast)
 {
     Images fresh;
 
-    if (! decodeAll (fresh, tintBrightness, tintContrast))
+    if (! makeAll (fresh, tintBrightness, tintContrast))
         return false;
 
     swapIntoSlots (fresh, tintBrightness, tintContrast);
@@ -351,7 +372,7 @@ void SharedData::startRetint (float newBrightness, float newContrast, std::funct
 
 void SharedData::startWorker()
 {
-    // A worker that has just found nothing left to do may still be winding down.
+    // A worker that has just found nothing left to do is returning from run().
     waitForThreadToExit (-1);
 
     // Should no thread be available, serve the requests here rather than lose them.
@@ -368,7 +389,8 @@ void SharedData::setPendingTint (float newBrightness, float newContrast)
 
 bool SharedData::slotsAreCurrent() const
 {
-    return slotsFilled && ! workerActive && filledBrightness == brightness.load() && filledContrast == contrast.load();
+    return slotsFilled && ! passInFlight && pendingCompletions.empty() && filledBrightness == brightness.load()
+           && filledContrast == contrast.load();
 }
 
 bool SharedData::areImagesReady() const
@@ -416,16 +438,83 @@ std::function<void()> SharedData::guardedBy (juce::Component& component, std::fu
     };
 }
 
+//==============================================================================
+SharedData::Viewer::Viewer (SharedData& storeToView) : store (storeToView)
+{
+    const juce::ScopedLock scopedLock (store.requestLock);
+    ++store.viewers;
+}
+
+SharedData::Viewer::~Viewer()
+{
+    bool lastOne = false;
+
+    {
+        const juce::ScopedLock scopedLock (store.requestLock);
+        lastOne = --store.viewers == 0;
+    }
+
+    if (lastOne)
+        store.renewDeferredPictures();
+}
+
+void SharedData::renewDeferredPictures()
+{
+    Images fresh;
+
+    {
+        // Under the request lock, no pass can fill the slots with other values meanwhile (a
+        // pass in flight swaps its own fresh pictures in afterwards). Nothing is drawn here.
+        const juce::ScopedLock scopedLock (requestLock);
+
+        if (! slotsFilled || viewers > 0)
+            return;
+
+        makeDeferred (fresh, filledBrightness, filledContrast);
+
+        const juce::SpinLock::ScopedLockType slotsGuard (slotLock);
+
+        for (int slot = 0; slot < numSlots; ++slot)
+            if (fresh[(size_t) slot].isValid())
+                std::swap (skinImages[(size_t) slot], fresh[(size_t) slot]);
+    }
+
+    // The old strips and cover (now in fresh) go here, or with the last window's handles.
+}
+
+//==============================================================================
+void SharedData::setWorkerStepObserver (std::function<void (WorkerStep)> observer)
+{
+    const juce::ScopedLock scopedLock (requestLock);
+    stepObserver = std::move (observer);
+}
+
+void SharedData::reachedStep (WorkerStep step)
+{
+    std::function<void (WorkerStep)> observer;
+
+    {
+        const juce::ScopedLock scopedLock (requestLock);
+        observer = stepObserver;
+    }
+
+    if (observer)
+        observer (step);
+}
+
 void SharedData::run()
 {
     for (;;)
     {
+        reachedStep (WorkerStep::waking);
         const std::lock_guard<std::mutex> passGuard (passMutex);
         float b, c;
 
         {
             const juce::ScopedLock scopedLock (requestLock);
 
+            // Nothing is left: the worker ends, as the last thing it does. A request from now on
+            // starts a new one (waiting for this thread only while it returns).
             if (pendingCompletions.empty() || threadShouldExit())
             {
                 workerActive = false;
@@ -439,9 +528,10 @@ void SharedData::run()
             runningContrast = c = contrast.load();
         }
 
+        reachedStep (WorkerStep::passStarting);
         const bool finished = performPass (b, c);
+        reachedStep (WorkerStep::passMade);
         std::vector<std::function<void()>> completions;
-        bool moreToDo = false;
 
         {
             const juce::ScopedLock scopedLock (requestLock);
@@ -454,20 +544,19 @@ void SharedData::run()
                 workerActive = false;
                 return;
             }
-
-            // With nothing more asked for, the store is idle before the completions are posted:
-            // a completion that asks whether the pictures are ready must hear yes.
-            moreToDo = ! pendingCompletions.empty() && ! threadShouldExit();
-            if (! moreToDo)
-                workerActive = false;
         }
+
+        // The pass no longer counts as running: a completion that asks whether the pictures
+        // are ready hears yes, unless more has been asked for since. The worker itself stays
+        // active until it finds nothing left at the top of the loop, so that a request made
+        // from now on is picked up there and never has to wait for this thread to end.
+        reachedStep (WorkerStep::handedOver);
 
         // Delivered on the message thread, never here: a completion may wait for the
         // message thread, which may itself be waiting for this thread.
         for (auto& completion : completions)
             juce::MessageManager::callAsync (std::move (completion));
 
-        if (! moreToDo)
-            return;
+        reachedStep (WorkerStep::completionsPosted);
     }
 }

@@ -3,14 +3,7 @@
 namespace orbel
 {
 
-namespace
-{
-// The wheel's position resolution (1000 positions over the list).
-constexpr double kWheelInterval = 0.001;
-} // namespace
-
 ValueBox::ValueBox()
-    : ListSelector (kWheelInterval)
 {
     valueLabel.setJustificationType (juce::Justification::centred);
     valueLabel.setFont (juce::Font (fontHeight));

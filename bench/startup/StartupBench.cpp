@@ -1,18 +1,35 @@
 // Start-up cost of the plug-in, each figure taken in a fresh process (this program runs
-// itself once per sample, so the first construction really is the process's first):
+// itself, or a test host, once per sample, so the first construction really is the process's
+// first). Every figure a host pays, for both formats:
 //
-//   construct   time to construct the first processor and the ones after it; resident memory
-//               of the bare process and with processors but no editor
-//   editor      time from the editor's constructor to its first paint, and to the first paint
-//               with the skin's pictures, for the first editor of the process and for a second
-//               one; resident memory with the editor open          (needs an X display)
-//   idle        CPU used by an open editor while nothing changes, in % of one core, beside the
-//               same for a processor alone and for a plain empty window of the framework, and
-//               the number of paints in that time                  (needs an X display)
+//   construct    time to construct the first processor and the ones after it; resident memory
+//                of the bare process and with processors but no editor
+//   editor       time from the editor's constructor to its first paint, and to the first paint
+//                with the skin's pictures, and the CPU time of that open, for the first editor of
+//                the process and for a second one; resident memory with the editor open and kept
+//                after it closed                                         (needs an X display)
+//   idle         CPU used by an open editor while nothing changes, in % of one core, beside the
+//                same for a processor alone and for a plain empty window of the framework, and
+//                the number of paints in that time                       (needs an X display)
+//   clap         the CLAP module in the CLAP test host (claphost --mode startup): module load
+//                time and memory, the first instance's create + init (wall clock and CPU), memory
+//                of the module with one active instance and no editor, each later instance of 16
+//   clap-pinned  the same with the host and every thread of the plug-in kept on one core
+//   clap-idle    one instance and no editor in an idle CLAP host that offers timer-support and
+//                posix-fd-support: CPU (% of one core) and wake-ups per second of the plug-in's
+//                threads and of the host's main thread (claphost --mode idle)
+//   clap-idle-own-thread   the same in a host that offers no posix-fd-support
+//   vst2-idle    the same for the VST2 plug-in in the VST2 test host (vst2host idle)
+//   files        the size of both plug-in files and of the embedded data
 //
-// Usage: zapling_startup_bench [--runs N] [--idle-seconds S] [construct] [editor] [idle]
-// (no names: all three; editor and idle are skipped without a display). Settings and presets
-// go to a temporary folder, never the user's.
+// Usage: zapling_startup_bench [--runs N] [--idle-seconds S] [--scale S] [--clap-plugin FILE] [--vst2-plugin FILE]
+//                              [name...]
+// (--scale: the editor's scale in the editor mode, 1 unless given)
+// (no names: all; editor and idle are skipped without a display, the host figures when the
+// test hosts were not built). --clap-plugin and --vst2-plugin give the host figures and file
+// sizes of other plug-in files than this build's, an earlier build's for a before-and-after
+// comparison (construct, editor, idle and the embedded data are always this build's).
+// Settings and presets go to a temporary folder, never the user's.
 
 #include "core/GlobalSettings.h"
 #include "core/ZaplingAudioProcessor.h"
@@ -20,11 +37,11 @@
 #include "editor/ZaplingProcessorEditor.h"
 #include "tests/DisplayTestSupport.h"
 #include "tests/TestEnvironment.h"
+#include "tools/hostcheck/HostFigures.h"
+
+#include <BinaryData.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,33 +70,17 @@ constexpr int kLaterProcessors = 7;
 constexpr int kPaintTimeoutMs = 60000;
 // Time the idle editor is given to settle before its CPU use is measured, in milliseconds.
 constexpr int kSettleMs = 5000;
+// Time the message loop runs after an editor closed before the memory it kept is read.
+constexpr int kCloseSettleMs = 1000;
 
 double msSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
-double residentMegabytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6
-           + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
-}
-
-void print (const char* key, double value)
-{
-    std::printf ("%s %.3f\n", key, value);
-    std::fflush (stdout);
-}
+using hostcheck::printFigure;
+using hostcheck::processCpuSeconds;
+using hostcheck::residentMegabytes;
 
 /** A desktop window around the editor that notes each time it has been painted (after its
     children, so the editor's pixels are done). */
@@ -120,6 +121,7 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 struct OpenTimes
 {
     double firstPaintMs = -1.0, skinPaintMs = -1.0;
+    double cpuMs = 0.0; // CPU time of the whole process from the open until the skin's paint
 };
 
 /** Opens an editor on the desktop and times its first paint and its first paint with the skin. */
@@ -128,6 +130,7 @@ OpenTimes openEditor (ZaplingAudioProcessor& processor, std::unique_ptr<juce::Au
 {
     OpenTimes times;
     const auto start = Clock::now();
+    const double cpuStart = processCpuSeconds();
     editor.reset (processor.createEditorIfNeeded());
     frame = std::make_unique<Frame> (*editor);
     frame->addToDesktop (0);
@@ -146,6 +149,7 @@ OpenTimes openEditor (ZaplingAudioProcessor& processor, std::unique_ptr<juce::Au
         }, kPaintTimeoutMs))
         times.skinPaintMs = msSince (start);
 
+    times.cpuMs = (processCpuSeconds() - cpuStart) * 1000.0;
     return times;
 }
 
@@ -160,15 +164,15 @@ void closeEditor (ZaplingAudioProcessor& processor, std::unique_ptr<juce::AudioP
 //==============================================================================
 int childConstruct()
 {
-    print ("rss_process_mb", residentMegabytes());
+    printFigure ("rss_process_mb", residentMegabytes());
     juce::ScopedJuceInitialiser_GUI juceInit;
-    print ("rss_bare_mb", residentMegabytes());
+    printFigure ("rss_bare_mb", residentMegabytes());
 
     std::vector<std::unique_ptr<ZaplingAudioProcessor>> processors;
     auto start = Clock::now();
     processors.push_back (std::make_unique<ZaplingAudioProcessor>());
-    print ("first_processor_ms", msSince (start));
-    print ("rss_one_processor_mb", residentMegabytes());
+    printFigure ("first_processor_ms", msSince (start));
+    printFigure ("rss_one_processor_mb", residentMegabytes());
 
     double slowest = 0.0, total = 0.0;
 
@@ -181,14 +185,14 @@ int childConstruct()
         total += ms;
     }
 
-    print ("later_processor_mean_ms", total / kLaterProcessors);
-    print ("later_processor_max_ms", slowest);
-    print ("rss_eight_processors_mb", residentMegabytes());
+    printFigure ("later_processor_mean_ms", total / kLaterProcessors);
+    printFigure ("later_processor_max_ms", slowest);
+    printFigure ("rss_eight_processors_mb", residentMegabytes());
     processors.clear();
     return 0;
 }
 
-int childEditor()
+int childEditor (double scale)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
@@ -196,20 +200,26 @@ int childEditor()
         return 1;
 
     auto processor = std::make_unique<ZaplingAudioProcessor>();
+    processor->windowScale = scale;
     const double before = residentMegabytes();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<Frame> frame;
 
     const auto first = openEditor (*processor, editor, frame);
-    print ("first_editor_first_paint_ms", first.firstPaintMs);
-    print ("first_editor_skin_paint_ms", first.skinPaintMs);
-    print ("rss_editor_open_above_processor_mb", residentMegabytes() - before);
+    printFigure ("first_editor_first_paint_ms", first.firstPaintMs);
+    printFigure ("first_editor_skin_paint_ms", first.skinPaintMs);
+    printFigure ("first_editor_open_cpu_ms", first.cpuMs);
+    printFigure ("rss_editor_open_above_processor_mb", residentMegabytes() - before);
     closeEditor (*processor, editor, frame);
+    // what the closed editor left behind once its closing messages have run
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (kCloseSettleMs);
+    printFigure ("rss_editor_closed_above_processor_mb", residentMegabytes() - before);
 
     const auto second = openEditor (*processor, editor, frame);
-    print ("second_editor_first_paint_ms", second.firstPaintMs);
-    print ("second_editor_skin_paint_ms", second.skinPaintMs);
+    printFigure ("second_editor_first_paint_ms", second.firstPaintMs);
+    printFigure ("second_editor_skin_paint_ms", second.skinPaintMs);
+    printFigure ("second_editor_open_cpu_ms", second.cpuMs);
     closeEditor (*processor, editor, frame);
 
     processor.reset();
@@ -220,7 +230,7 @@ int childEditor()
     does) for a while and returns the process's CPU use in that time, in % of one core. */
 double cpuPercentWhileIdle (double seconds)
 {
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = processCpuSeconds();
     const auto start = Clock::now();
 
     // One step of the loop waits (without spinning) until a message or an event is due.
@@ -228,7 +238,7 @@ double cpuPercentWhileIdle (double seconds)
         juce::dispatchNextMessageOnSystemQueue (false);
 
     const double wall = msSince (start) / 1000.0;
-    return 100.0 * (cpuSeconds() - cpuBefore) / wall;
+    return 100.0 * (processCpuSeconds() - cpuBefore) / wall;
 }
 
 int childIdle (double seconds)
@@ -266,22 +276,21 @@ int childIdle (double seconds)
     const int paintsBefore = frame->paints;
     const double withEditor = cpuPercentWhileIdle (seconds);
 
-    print ("idle_cpu_percent_processor_only", withoutEditor);
-    print ("idle_cpu_percent_plain_window", plainWindow);
-    print ("idle_cpu_percent_editor_open", withEditor);
-    print ("idle_cpu_percent_editor_beyond_window", withEditor - plainWindow);
-    print ("idle_paints", frame->paints - paintsBefore);
+    printFigure ("idle_cpu_percent_processor_only", withoutEditor);
+    printFigure ("idle_cpu_percent_plain_window", plainWindow);
+    printFigure ("idle_cpu_percent_editor_open", withEditor);
+    printFigure ("idle_cpu_percent_editor_beyond_window", withEditor - plainWindow);
+    printFigure ("idle_paints", frame->paints - paintsBefore);
     closeEditor (*processor, editor, frame);
     return 0;
 }
 
 //==============================================================================
-/** Runs this program once in child mode and collects its "key value" lines. */
-std::map<std::string, double> runChild (const juce::String& self, const juce::StringArray& childArgs)
+/** Runs a program once and collects its "name value" lines (a lower-case name of letters,
+    digits and underscores, then a number); everything else it prints is passed over. */
+std::map<std::string, double> runChild (const juce::StringArray& command)
 {
     juce::ChildProcess child;
-    juce::StringArray command { self };
-    command.addArray (childArgs);
     std::map<std::string, double> values;
 
     if (! child.start (command))
@@ -292,33 +301,58 @@ std::map<std::string, double> runChild (const juce::String& self, const juce::St
 
     for (const auto& line : juce::StringArray::fromLines (output))
     {
-        const auto key = line.upToFirstOccurrenceOf (" ", false, false).trim();
+        const auto name = line.upToFirstOccurrenceOf (" ", false, false);
+        const auto value = line.fromFirstOccurrenceOf (" ", false, false).trim();
 
-        if (key.isNotEmpty() && line.containsChar (' '))
-            values[key.toStdString()] = line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
+        if (name.isNotEmpty() && name.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789_") && value.isNotEmpty()
+            && value.containsOnly ("-0123456789.eE+"))
+            values[name.toStdString()] = value.getDoubleValue();
     }
 
     return values;
 }
 
-void report (const char* mode, int runs, const juce::String& self, const juce::StringArray& childArgs)
+void report (const juce::String& title, int runs, const juce::StringArray& command)
 {
     std::map<std::string, std::vector<double>> samples;
 
     for (int run = 0; run < runs; ++run)
-        for (auto& [key, value] : runChild (self, childArgs))
+        for (auto& [key, value] : runChild (command))
             samples[key].push_back (value);
 
-    std::printf ("== %s (%d runs in fresh processes: median, min, max)\n", mode, runs);
+    std::printf ("== %s (%d runs in fresh processes: median, min, max)\n", title.toRawUTF8(), runs);
 
     for (auto& [key, values] : samples)
     {
         std::sort (values.begin(), values.end());
-        std::printf ("  %-40s %9.2f %9.2f %9.2f\n", key.c_str(), values[values.size() / 2], values.front(), values.back());
+        std::printf ("  %-44s %9.2f %9.2f %9.2f\n", key.c_str(), values[values.size() / 2], values.front(), values.back());
     }
 
     if (samples.empty())
         std::printf ("  (no figures: the child run failed)\n");
+}
+
+double fileMegabytes (const juce::String& path)
+{
+    return (double) juce::File (path).getSize() / (1024.0 * 1024.0);
+}
+
+/** The plug-in files, and the data embedded in this build. */
+void reportFiles (const juce::String& clapPlugin, const juce::String& vst2Plugin)
+{
+    std::size_t embedded = 0;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        int size = 0;
+        BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+        embedded += (std::size_t) size;
+    }
+
+    std::printf ("== files\n");
+    std::printf ("  %-44s %9.2f\n", "clap_file_mb", fileMegabytes (clapPlugin));
+    std::printf ("  %-44s %9.2f\n", "vst2_file_mb", fileMegabytes (vst2Plugin));
+    std::printf ("  %-44s %9.2f\n", "embedded_data_mb", (double) embedded / (1024.0 * 1024.0));
 }
 } // namespace
 
@@ -341,7 +375,7 @@ int main (int argc, char* argv[])
         if (args[1] == "construct")
             result = childConstruct();
         else if (args[1] == "editor")
-            result = childEditor();
+            result = childEditor (args.size() >= 3 ? args[2].getDoubleValue() : 1.0);
         else if (args[1] == "idle")
             result = childIdle (args.size() >= 3 ? args[2].getDoubleValue() : 10.0);
 
@@ -350,8 +384,11 @@ int main (int argc, char* argv[])
     }
 
     int runs = 5;
+    double editorScale = 1.0;
     double idleSeconds = 10.0;
     juce::StringArray modes;
+    juce::String clapPlugin (ZAPLING_BENCH_CLAP_PLUGIN);
+    juce::String vst2Plugin (ZAPLING_BENCH_VST2_PLUGIN);
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -359,15 +396,25 @@ int main (int argc, char* argv[])
             runs = juce::jmax (1, args[++i].getIntValue());
         else if (args[i] == "--idle-seconds" && i + 1 < args.size())
             idleSeconds = juce::jmax (1.0, args[++i].getDoubleValue());
+        else if (args[i] == "--scale" && i + 1 < args.size())
+            editorScale = juce::jlimit (ZaplingProcessorEditor::minScale, ZaplingProcessorEditor::maxScale,
+                                        args[++i].getDoubleValue());
+        else if (args[i] == "--clap-plugin" && i + 1 < args.size())
+            clapPlugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]).getFullPathName();
+        else if (args[i] == "--vst2-plugin" && i + 1 < args.size())
+            vst2Plugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]).getFullPathName();
         else
             modes.add (args[i]);
     }
 
     if (modes.isEmpty())
-        modes = { "construct", "editor", "idle" };
+        modes = { "construct", "editor", "idle", "clap", "clap-pinned", "clap-idle", "clap-idle-own-thread", "vst2-idle", "files" };
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     const bool haveDisplay = std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0;
+    const bool haveHosts = juce::File (ZAPLING_BENCH_CLAPHOST).existsAsFile() && juce::File (ZAPLING_BENCH_VST2HOST).existsAsFile();
+    const juce::String idleSecondsText (idleSeconds);
+    const juce::StringArray clapHost { ZAPLING_BENCH_CLAPHOST, clapPlugin };
 
     for (const auto& mode : modes)
     {
@@ -377,10 +424,38 @@ int main (int argc, char* argv[])
             continue;
         }
 
+        if ((mode.startsWith ("clap") || mode.startsWith ("vst2")) && ! haveHosts)
+        {
+            std::printf ("== %s skipped: the test hosts were not built\n", mode.toRawUTF8());
+            continue;
+        }
+
+        auto withArguments = [] (juce::StringArray command, const juce::StringArray& arguments)
+        {
+            command.addArray (arguments);
+            return command;
+        };
+
         if (mode == "idle")
-            report ("idle", 1, self, { "--child", "idle", juce::String (idleSeconds) });
+            report (mode, 1, { self, "--child", "idle", idleSecondsText });
+        else if (mode == "construct")
+            report (mode, runs, { self, "--child", mode });
+        else if (mode == "editor")
+            report (mode, runs, { self, "--child", mode, juce::String (editorScale) });
+        else if (mode == "clap")
+            report (mode, runs, withArguments (clapHost, { "--mode", "startup" }));
+        else if (mode == "clap-pinned")
+            report (mode, runs, withArguments (clapHost, { "--mode", "startup", "--pin-to-one-core" }));
+        else if (mode == "clap-idle")
+            report (mode, 1, withArguments (clapHost, { "--mode", "idle", "--idle-seconds", idleSecondsText }));
+        else if (mode == "clap-idle-own-thread")
+            report (mode, 1, withArguments (clapHost, { "--mode", "idle", "--no-fd-support", "--idle-seconds", idleSecondsText }));
+        else if (mode == "vst2-idle")
+            report (mode, 1, { ZAPLING_BENCH_VST2HOST, vst2Plugin, "--idle-seconds", idleSecondsText, "idle" });
+        else if (mode == "files")
+            reportFiles (clapPlugin, vst2Plugin);
         else
-            report (mode.toRawUTF8(), runs, self, { "--child", mode });
+            std::printf ("== %s: no such figure\n", mode.toRawUTF8());
     }
 
     scratch.deleteRecursively();

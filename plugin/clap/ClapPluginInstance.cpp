@@ -82,9 +82,10 @@ ClapPluginInstance::ClapPluginInstance (const clap_host_t* h, const clap_plugin_
 
 ClapPluginInstance::~ClapPluginInstance()
 {
-    // the processor and the editor go with the message manager locked, as in the framework's
-    // own clients (a no-op while this thread is the message thread)
-    const juce::MessageManagerLock mmLock;
+    // The editor and the processor go on the framework's message thread, as in the framework's
+    // own clients: this thread, the host's main thread, is it for the while (a thread of the
+    // plug-in's own that ran the loop waits meanwhile).
+    const ClapMessageLoop::HostDriven hostDriven (*messageLoop);
 
     guiDestroy();
 
@@ -97,6 +98,9 @@ ClapPluginInstance::~ClapPluginInstance()
         processor->setPlayHead (nullptr);
         processor.reset();
     }
+
+    if (attachedToLoop)
+        messageLoop->detach (host);
 }
 
 //==============================================================================
@@ -108,12 +112,19 @@ bool ClapPluginInstance::init()
     hostTimers = static_cast<const clap_host_timer_support_t*> (ext (CLAP_EXT_TIMER_SUPPORT));
     hostThreadCheck = static_cast<const clap_host_thread_check_t*> (ext (CLAP_EXT_THREAD_CHECK));
     hostState = static_cast<const clap_host_state_t*> (ext (CLAP_EXT_STATE));
+    hostDescriptors = static_cast<const clap_host_posix_fd_support_t*> (ext (CLAP_EXT_POSIX_FD_SUPPORT));
 
     jassert (isMainThread());
 
+    if (! attachedToLoop)
+    {
+        messageLoop->attach (host, hostDescriptors);
+        attachedToLoop = true;
+    }
+
     {
         // built on this thread acting as JUCE's message thread, as the framework's clients do
-        const juce::SharedResourcePointer<juce::HostDrivenEventLoop> hostDrivenLoop;
+        const ClapMessageLoop::HostDriven hostDriven (*messageLoop);
         processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Undefined);
     }
 
@@ -774,13 +785,13 @@ bool ClapPluginInstance::guiCreate (const char* api, bool isFloating)
         || hostTimers->register_timer == nullptr)
         return false;
 
-    hostEventLoop = std::make_unique<juce::SharedResourcePointer<juce::HostDrivenEventLoop>>();
+    editorDrivesLoop = std::make_unique<ClapMessageLoop::HostDriven> (*messageLoop);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
 
     if (editor == nullptr)
     {
-        hostEventLoop.reset();
+        editorDrivesLoop.reset();
         return false;
     }
 
@@ -824,7 +835,7 @@ void ClapPluginInstance::guiDestroy()
         editorHolder.reset();
     }
 
-    hostEventLoop.reset();
+    editorDrivesLoop.reset();
 }
 
 bool ClapPluginInstance::guiGetSize (uint32_t* width, uint32_t* height) const
@@ -922,8 +933,14 @@ bool ClapPluginInstance::guiHide()
 
 void ClapPluginInstance::onTimer (clap_id timerId)
 {
-    if (timerId == guiTimer && hostEventLoop != nullptr)
-        (*hostEventLoop)->processPendingEvents();
+    if (timerId == guiTimer && editorDrivesLoop != nullptr)
+        messageLoop->dispatchPending();
+}
+
+void ClapPluginInstance::onDescriptor (int fd)
+{
+    // main thread: one of the framework's descriptors that the host watches for the loop
+    messageLoop->onDescriptor (fd);
 }
 
 //==============================================================================
@@ -988,6 +1005,10 @@ const void* ClapPluginInstance::getExtension (const char* extensionId) const
         [] (const clap_plugin_t* p, clap_id timerId) { from (p).onTimer (timerId); },
     };
 
+    static const clap_plugin_posix_fd_support_t descriptorSupport {
+        [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) { from (p).onDescriptor (fd); },
+    };
+
     if (extensionId == nullptr)
         return nullptr;
 
@@ -1008,6 +1029,9 @@ const void* ClapPluginInstance::getExtension (const char* extensionId) const
 
     if (std::strcmp (extensionId, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &timerSupport;
+
+    if (std::strcmp (extensionId, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+        return &descriptorSupport;
 
     return nullptr;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "plugin/clap/ClapEventQueue.h"
+#include "plugin/clap/ClapMessageLoop.h"
 #include "plugin/clap/ClapParameterTable.h"
 #include "plugin/clap/ClapPlayHead.h"
+#include "plugin/clap/ClapPosixFdSupport.h"
 
-#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <clap/ext/audio-ports.h>
@@ -27,9 +28,11 @@ class ClapEditorHolder;
     Threads: the host's main thread calls init, destroy, activate, deactivate, the parameter
     queries, state, note/audio ports and gui; the audio thread calls start/stop_processing,
     reset and process; params.flush comes on either (never while a block is processed).
-    JUCE's message loop runs on the shared plug-in message thread, except while an editor is
-    open: then the host's main thread becomes the message thread and the host's timer drives
-    it. The processor's callback lock is held around every processed block.
+    JUCE's message loop runs on the host's main thread where the host offers posix-fd-support
+    (its descriptors are watched by the host); elsewhere on a thread of the plug-in's own that
+    sleeps until there is work, except while an editor is open: then the host's main thread
+    becomes the message thread and the host's timer drives it (ClapMessageLoop). The
+    processor's callback lock is held around every processed block.
 */
 class ClapPluginInstance final : private juce::AudioProcessorListener
 {
@@ -103,6 +106,7 @@ private:
     bool guiShow();
     bool guiHide();
     void onTimer (clap_id timerId);
+    void onDescriptor (int fd);
 
     bool isMainThread() const;
     bool isAudioThread() const;
@@ -131,13 +135,15 @@ private:
     const clap_host_params_t* hostParams = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_timer_support_t* hostTimers = nullptr;
+    const clap_host_posix_fd_support_t* hostDescriptors = nullptr;
     const clap_host_thread_check_t* hostThreadCheck = nullptr;
     const clap_host_state_t* hostState = nullptr;
 
-    // Order matters: JUCE is initialised before, and shut down after, the message thread
-    // and the processor.
+    // Order matters: JUCE is initialised before, and shut down after, the message loop and the
+    // processor.
     juce::ScopedJuceInitialiser_GUI libraryInitialiser;
-    juce::SharedResourcePointer<juce::MessageThread> messageThread;
+    juce::SharedResourcePointer<ClapMessageLoop> messageLoop;
+    bool attachedToLoop = false;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<ClapParameterTable> parameters;
 
@@ -169,7 +175,7 @@ private:
 
     // gui, main thread only
     std::unique_ptr<ClapEditorHolder> editorHolder;
-    std::unique_ptr<juce::SharedResourcePointer<juce::HostDrivenEventLoop>> hostEventLoop;
+    std::unique_ptr<ClapMessageLoop::HostDriven> editorDrivesLoop;
     clap_id guiTimer = CLAP_INVALID_ID;
 
     JUCE_DECLARE_NON_COPYABLE (ClapPluginInstance)

@@ -3,6 +3,7 @@
 #include "core/GlobalSettings.h"
 #include "kit/OrbelStandaloneFilterWindow.h"
 #include "kit/OrbelStandalonePluginHolder.h"
+#include "kit/TerminationSignals.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -59,6 +60,10 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // A session manager's SIGTERM or a lost terminal's SIGHUP quits as the close button
+        // does: through the message loop, so that the state is saved.
+        terminationSignals = std::make_unique<orbel::TerminationSignals> ([this] { systemRequestedQuit(); });
+
         const orbel::GlobalSettings paths { JucePlugin_Name, JucePlugin_Manufacturer };
         const auto folder = paths.getSettingsFolder();
         folder.createDirectory();
@@ -77,6 +82,8 @@ public:
     {
         probe.reset();
         window.reset();
+        // Last: a second request while the state is saved must not end the program midway.
+        terminationSignals.reset();
     }
 
     void systemRequestedQuit() override { quit(); }
@@ -84,6 +91,7 @@ public:
 private:
     std::unique_ptr<orbel::OrbelStandaloneFilterWindow> window;
     std::unique_ptr<OutputProbe> probe;
+    std::unique_ptr<orbel::TerminationSignals> terminationSignals;
 };
 
 START_JUCE_APPLICATION (ZaplingStandaloneApp)

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -309,6 +310,89 @@ TEST_F (GlobalSettingsTest, SaveReplacesTheFileInOneStepAndLeavesNoTemporaryFile
     const auto all = settingsFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
     EXPECT_EQ (all.size(), left.size()) << "a hidden temporary file was left behind";
     EXPECT_EQ (all.size(), 2); // Zapling.vls and the folder
+}
+
+TEST_F (GlobalSettingsTest, ARefusedStoreFileIsKeptBesideTheNewOneBeforeASaveWritesOverIt)
+{
+    // Keys the user saved: a refused file must not take them with it at the next save.
+    const juce::String productKeys (" WindowSize=\"1.5\" GainBoost=\"2\" Brightness=\"0.25\"");
+    const juce::String makerKeys (" VL-LHMouse=\"1\" VL-pn1=\"0\"");
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::MemoryBlock (const juce::String& tag, const juce::String& keys)> bytes;
+    };
+
+    const auto text = [] (const juce::String& t) { return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); };
+    const std::vector<Case> cases {
+        { "random bytes", [] (const juce::String&, const juce::String&) {
+              juce::Random random (25);
+              juce::MemoryBlock block (4096);
+              random.fillBitsRandomly (block.getData(), block.getSize());
+              return block;
+          } },
+        { "cut short", [&] (const juce::String& tag, const juce::String& keys) {
+              return text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + tag + keys + " HelpTourD");
+          } },
+        { "a key named twice", [&] (const juce::String& tag, const juce::String& keys) {
+              return text ("<" + tag + keys + keys + "/>\n");
+          } },
+        { "larger than the reader takes", [&] (const juce::String& tag, const juce::String& keys) {
+              return text ("<" + tag + keys + " Padding=\"" + juce::String::repeatedString ("x", 300 * 1024) + "\"/>\n");
+          } },
+    };
+
+    for (const bool product : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (product ? "product store, " : "maker store, ") + c.name);
+            const auto file = product ? productFile() : makerFile();
+            const auto kept = file.getSiblingFile (file.getFileName() + ".bad");
+            const auto damaged = c.bytes (product ? "Zapling_GLOBAL_SETTINGS" : "VANTREL_GLOBAL_SETTINGS",
+                                          product ? productKeys : makerKeys);
+            kept.deleteFile();
+            settingsFolder().createDirectory();
+            ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+            // Defaults are used; the window's settings save then writes the file anew.
+            ::testing::internal::CaptureStderr();
+            auto settings = makeSettings();
+            const auto values = settings.readProcessorValues (false);
+            if (product)
+                EXPECT_TRUE (settings.saveProcessorValues (values, false));
+            else
+                settings.setMakerInt ("VL-AccelerateGUI", 1, true);
+            const auto told = ::testing::internal::GetCapturedStderr();
+
+            EXPECT_EQ (values.windowScale, 1.0);
+            juce::MemoryBlock keptBytes;
+            EXPECT_TRUE (kept.loadFileAsData (keptBytes)) << "the refused file was not kept";
+            EXPECT_TRUE (keptBytes == damaged) << "the kept file differs from the refused one";
+            EXPECT_NE (told.find (kept.getFullPathName().toStdString()), std::string::npos) << told;
+
+            auto reader = makeSettings();
+            if (product)
+                EXPECT_EQ (reader.getInt (orbel::GlobalSettings::gainBoostKey, -1), 0);
+            else
+                EXPECT_EQ (reader.getMakerInt ("VL-AccelerateGUI", 0), 1);
+        }
+    }
+
+    // A refused file that cannot be set aside (every kept name taken) is never written over.
+    const juce::String damaged ("<Zapling_GLOBAL_SETTINGS" + productKeys);
+    ASSERT_TRUE (productFile().replaceWithText (damaged));
+    ASSERT_TRUE (productFile().getSiblingFile ("Zapling.vls.bad").replaceWithText ("earlier"));
+    for (int number = 2; number <= 10; ++number)
+        ASSERT_TRUE (productFile().getSiblingFile ("Zapling.vls.bad." + juce::String (number)).replaceWithText ("earlier"));
+
+    ::testing::internal::CaptureStderr();
+    auto settings = makeSettings();
+    EXPECT_FALSE (settings.saveProcessorValues (settings.readProcessorValues (false), false));
+    settings.setInt (orbel::GlobalSettings::gainBoostKey, 4, true);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ (productFile().loadFileAsString(), damaged);
 }
 
 //==============================================================================

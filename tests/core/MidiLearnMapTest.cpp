@@ -357,8 +357,10 @@ TEST_F (MidiLearnTest, ControllersLearnedOnTheAudioThreadReachTheFileFromTheMess
     makeProcessor();
     ASSERT_FALSE (learnFile().exists());
     ASSERT_EQ (map().getNumFileWrites(), 0);
+    EXPECT_FALSE (map().isWatchingForLearns()) << "nothing armed: no timer wakes the message thread";
 
     map().arm (Parameter::Cutoff);
+    EXPECT_TRUE (map().isWatchingForLearns());
     runBlockOnAnotherThread ({ { 1, 74, 127 } });
     map().arm (Parameter::Resonance);
     runBlockOnAnotherThread ({ { 1, 75, 127 } });
@@ -375,10 +377,10 @@ TEST_F (MidiLearnTest, ControllersLearnedOnTheAudioThreadReachTheFileFromTheMess
     EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
     EXPECT_EQ (fileAttributes(), (Attributes { { "Cutoff", 74 }, { "Resonance", 75 } }));
 
-    // Nothing new learned: the timer looks twice more and writes nothing.
-    const int checks = map().getNumFileChecks();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return map().getNumFileChecks() >= checks + 2; }));
+    // Nothing armed and nothing left to write: the timer stops, without writing again.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! map().isWatchingForLearns(); }));
     EXPECT_EQ (map().getNumFileWrites(), 1);
+    EXPECT_FALSE (map().isWatchingForLearns());
 
     // A learn that the timer has not written yet is written when the processor goes away.
     map().arm (Parameter::Attack);

@@ -4,7 +4,12 @@
 #include "EditorTestSupport.h"
 
 #include "core/OrbelParameter.h"
+#include "kit/LockLearnMenus.h"
 #include "tests/DisplayTestSupport.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -87,3 +92,158 @@ TEST_F (MainPanelPicturesGui, TicksWithNothingChangedPaintNothingAndAnAutomatedK
     editor.reset();
 }
 } // namespace
+
+//==============================================================================
+/** A window on the desktop with its skin ready and its lock marks applied. */
+struct OpenWindowGui : MainPanelPicturesGui
+{
+    void SetUp() override
+    {
+        MainPanelPicturesGui::SetUp();
+        processor = makeProcessor();
+        editor = openEditor (*processor);
+        window = editor->window.get();
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&] { return ! window->isWaitingForSkin(); }));
+        window->timerCallback (ZaplingPluginWindow::lockMarksTimerId);
+        window->timerCallback (ZaplingPluginWindow::syncTimerId);
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            closeEditor (*processor, editor);
+    }
+
+    /** Lock All or Unlock All, as a lock menu sends it. */
+    void lockAll (bool lock)
+    {
+        window->actionListenerCallback (lock ? orbel::LockLearnMenus::lockParameterAll
+                                             : orbel::LockLearnMenus::unlockParameterAll);
+    }
+
+    juce::Image snapshot (float scale) { return window->createComponentSnapshot (window->getLocalBounds(), true, scale); }
+
+    /** The share of pixels that differ between two pictures inside a design rectangle. */
+    static double shareChanged (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, float scale)
+    {
+        const auto scaled = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (a.getBounds());
+        int changed = 0;
+        for (int y = scaled.getY(); y < scaled.getBottom(); ++y)
+            for (int x = scaled.getX(); x < scaled.getRight(); ++x)
+                changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return scaled.isEmpty() ? 0.0 : (double) changed / (double) (scaled.getWidth() * scaled.getHeight());
+    }
+
+    /** Every lock mark of a control that can be locked and shows, in window coordinates. */
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> visibleControlsMarks()
+    {
+        std::vector<std::pair<juce::String, juce::Rectangle<int>>> marks;
+        auto add = [&] (juce::Component& control, juce::Component& mark)
+        {
+            if (control.isVisible())
+                marks.emplace_back (control.getName() + " " + control.getTitle(),
+                                    window->getLocalArea (mark.getParentComponent(), mark.getBounds()));
+        };
+        for (auto* knob : window->knobList)
+            add (*knob, knob->lockIcon);
+        for (auto* button : window->parameterButtonList)
+            if (button->lockable)
+                add (*button, button->lockIcon);
+        for (auto* box : { (orbel::ListSelector*) &window->lfoWaveBox, (orbel::ListSelector*) &window->lfoDestBox,
+                           (orbel::ListSelector*) &window->oscWaveBox, (orbel::ListSelector*) &window->subOscTuneBox })
+            add (*box, box->lockIcon);
+        return marks;
+    }
+
+    std::unique_ptr<ZaplingAudioProcessor> processor;
+    std::unique_ptr<ZaplingProcessorEditor> editor;
+    ZaplingPluginWindow* window = nullptr;
+};
+
+TEST_F (OpenWindowGui, EveryShownControlShowsItsLockMarkAndAnOpenPanelCoversThemAll)
+{
+    const auto marks = visibleControlsMarks();
+    ASSERT_EQ (marks.size(), 18u + 4u + 4u) << "the knobs of one envelope, four switches, four boxes";
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        lockAll (false);
+        const auto unlocked = snapshot (scale);
+        lockAll (true);
+        const auto locked = shoot (*window, scale, "window-locked-x" + juce::String ((int) scale) + ".png");
+
+        for (const auto& [name, area] : marks)
+            EXPECT_GT (shareChanged (locked, unlocked, area, scale), 0.3) << name << " at " << scale;
+    }
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+        juce::Component* panel;
+    } panels[] = {
+        { "waveform-editor", [&] { window->openWaveformEditor(); }, &window->waveformEditor },
+        { "stepper", [&] { window->stepperToggle.setToggleState (true, juce::sendNotificationSync); }, &window->stepperPanel },
+    };
+
+    for (const auto& p : panels)
+    {
+        p.open();
+        ASSERT_TRUE (p.panel->isShowing()) << p.name;
+
+        // Locked and unlocked while the panel is open: nothing of the marks shows on the panel.
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            lockAll (false);
+            const auto unlocked = snapshot (scale);
+            lockAll (true);
+            const auto locked = shoot (*window, scale, juce::String ("window-locked-") + p.name + "-x"
+                                                           + juce::String ((int) scale) + ".png");
+            // (The panel's outermost pixels are antialiased: the dimmed window shows through them.)
+            EXPECT_EQ (shareChanged (locked, unlocked, p.panel->getBounds().reduced (1), scale), 0.0)
+                << p.name << " at " << scale;
+        }
+
+        window->handleNonParameterButton (&window->backgroundCover);
+        ASSERT_FALSE (p.panel->isVisible());
+    }
+
+    // The news panel is see-through by design (the window shows faintly under it): pictures
+    // for review only.
+    window->notificationsButton.onClick();
+    ASSERT_TRUE (pumpUntil ([&] { return window->notificationWindow.isShowing() && window->notificationWindow.getAlpha() == 1.0f; }, 5000));
+    for (const float scale : { 1.0f, 2.0f })
+        shoot (*window, scale, "window-locked-news-x" + juce::String ((int) scale) + ".png");
+}
+
+TEST_F (OpenWindowGui, TheCustomWaveHintCoversNothingButTheBackgroundPicture)
+{
+    // Before the waveform editor was ever opened, a custom wave brings the hint.
+    window->oscWaveBox.setSelectedIndex (20, true, true);
+    ASSERT_TRUE (pumpUntil ([&] { return window->helpBubble.isShowing() && window->helpBubble.getAlpha() == 1.0f; }, 5000));
+    ASSERT_TRUE (window->editorButton.isVisible());
+    lockAll (true);
+    shoot (*window, 2.0f, "window-custom-wave-hint-x2.png");
+    const auto hint = window->helpBubble.getBounds();
+    ASSERT_TRUE (window->getLocalBounds().contains (hint));
+
+    // Under the hint the window shows its background picture alone.
+    window->helpBubble.setVisible (false);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto withoutHint = snapshot (scale);
+        const auto background = window->background.createComponentSnapshot (window->getLocalBounds(), true, scale);
+        EXPECT_EQ (shareChanged (withoutHint, background, hint, scale), 0.0) << "at " << scale;
+    }
+
+    // The step-sequencer panel opened over it covers it.
+    window->helpBubble.setVisible (true);
+    window->stepperToggle.setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (window->stepperPanel.isShowing());
+    const auto withHint = snapshot (1.0f);
+    window->helpBubble.setVisible (false);
+    EXPECT_EQ (shareChanged (withHint, snapshot (1.0f), window->stepperPanel.getBounds().reduced (1), 1.0f), 0.0);
+}

@@ -2,12 +2,14 @@
 
 #include "core/OrbelParameter.h"
 #include "kit/LockLearnMenus.h"
+#include "tests/kit/MenuCatcher.h"
 
 #include <set>
 #include <vector>
 
 namespace
 {
+using zapling::test::MenuCatcher;
 using zapling::test::OpenWindowFixture;
 using zapling::test::pumpUntil;
 using Parameter = ZaplingAudioProcessor::OrbelParameter;
@@ -133,10 +135,11 @@ TEST_F (MainPanelTest, EveryControlSitsAtItsDesignPlaceBoundToItsParameter)
         EXPECT_EQ (c.knob->popupStyle, 2);
         EXPECT_TRUE (c.knob->midiLearnable);
         EXPECT_TRUE (c.knob->lockable);
-        // Its lock mark sits in the window at its top-left corner, above it.
+        // Its lock mark sits in the window at its top-left corner, above it (and under what covers it).
         EXPECT_EQ (c.knob->lockIcon.getParentComponent(), &w);
         EXPECT_EQ (c.knob->lockIcon.getBounds(), Rect (c.bounds.getX() + 2, c.bounds.getY() + 2, 13, 13));
-        EXPECT_TRUE (c.knob->lockIcon.isAlwaysOnTop());
+        EXPECT_GT (w.getIndexOfChildComponent (&c.knob->lockIcon), w.getIndexOfChildComponent (c.knob));
+        EXPECT_FALSE (c.knob->lockIcon.isAlwaysOnTop());
     }
 
     struct ControlCase
@@ -425,6 +428,102 @@ TEST_F (MainPanelTest, AKnobDragAndASwitchClickReachTheHostAsWholeGestures)
     EXPECT_FLOAT_EQ (parameter (Parameter::LFODest).getValue(), 0.35f);
 
     processor->removeListener (&host);
+}
+
+TEST_F (MainPanelTest, AQuickRightClickOpensTheControlsMenuThoughTheMouseAlreadyReadsUp)
+{
+    // Press and release arrive together (a quick click, a touchpad tap): by the time the press
+    // is handled the mouse reads as up, and only the event still holds the right button.
+    juce::ModifierKeys::currentModifiers = {};
+    const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+
+    auto& w = *window;
+    HostRecorder host;
+    processor->addListener (&host);
+    MenuCatcher menus;
+
+    const struct
+    {
+        const char* name;
+        juce::Component* control;
+        int parameter;
+        /** What the menu offers; none: the control has no menu and the press does nothing. */
+        const char* menuItem;
+    } controls[] = {
+        { "Cutoff knob", &w.cutoffKnob, Parameter::Cutoff, "MIDI Learn" },
+        { "POLY switch", &w.monoPolyButton, Parameter::MonoPoly, "Lock All" },
+        { "Bypass switch", &w.bypassButton, Parameter::Bypass, nullptr },
+        { "LFO wave box", &w.lfoWaveBox, Parameter::LFOWave, "Lock All" },
+        { "LFO destination box", &w.lfoDestBox, Parameter::LFODest, "Lock All" },
+        { "oscillator wave box", &w.oscWaveBox, Parameter::OscWave, "Lock All" },
+        { "sub-oscillator tune box", &w.subOscTuneBox, Parameter::SubOscTune, "Lock All" },
+    };
+
+    for (const auto& c : controls)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = parameter (c.parameter).getValue();
+        const int shown = menus.shown;
+        host.events.clear();
+        menus.lastMenu.clear();
+
+        const auto centre = c.control->getLocalBounds().getCentre().toFloat();
+        c.control->mouseDown (mouseEventOn (*c.control, centre, rightButton));
+        c.control->mouseUp (mouseEventOn (*c.control, centre, rightButton));
+        deliverMessages();
+
+        EXPECT_EQ (menus.shown, shown + (c.menuItem != nullptr ? 1 : 0));
+        if (c.menuItem != nullptr)
+        {
+            EXPECT_TRUE (menuHasItem (menus.lastMenu, c.menuItem));
+        }
+        EXPECT_EQ (host.kindsFor (c.parameter), "") << "nothing reaches the host";
+        EXPECT_EQ (parameter (c.parameter).getValue(), before);
+    }
+
+    processor->removeListener (&host);
+}
+
+TEST_F (MainPanelTest, ALeftHandedMouseSwapsTheButtonsOnTheListBoxesToo)
+{
+    auto& w = *window;
+    MenuCatcher menus;
+    orbel::ListSelector* const boxes[] = { &w.lfoWaveBox, &w.lfoDestBox, &w.oscWaveBox, &w.subOscTuneBox };
+
+    // True when a press with these buttons opens the box's lock menu, false for its item list.
+    auto opensLockMenu = [&] (orbel::ListSelector& box, int button)
+    {
+        const int shown = menus.shown;
+        const auto centre = box.getLocalBounds().getCentre().toFloat();
+        box.mouseDown (mouseEventOn (box, centre, juce::ModifierKeys (button)));
+        box.mouseUp (mouseEventOn (box, centre, juce::ModifierKeys (button)));
+        EXPECT_EQ (menus.shown, shown + 1);
+        return menuHasItem (menus.lastMenu, "Lock All");
+    };
+
+    // Chosen in the options menu (pushed into the open window), and in a window built with it.
+    const std::function<void()> setLeftHanded[] = {
+        [&] { w.applyLeftHandedMouse (true); },
+        [&] { w.graphicsUpdatedCallback(); },
+    };
+
+    for (const auto& makeLeftHanded : setLeftHanded)
+    {
+        processor->leftHandedMouse = true;
+        makeLeftHanded();
+
+        for (auto* box : boxes)
+        {
+            SCOPED_TRACE (box->getNumItems());
+            EXPECT_TRUE (opensLockMenu (*box, juce::ModifierKeys::leftButtonModifier));
+            EXPECT_FALSE (opensLockMenu (*box, juce::ModifierKeys::rightButtonModifier));
+        }
+
+        processor->leftHandedMouse = false;
+        w.applyLeftHandedMouse (false);
+        EXPECT_FALSE (opensLockMenu (w.lfoDestBox, juce::ModifierKeys::leftButtonModifier));
+        EXPECT_TRUE (opensLockMenu (w.lfoDestBox, juce::ModifierKeys::rightButtonModifier));
+    }
 }
 
 TEST_F (MainPanelTest, SavedLocksShowASecondInAndTheLockStringFollowsTheWidgetsInListOrder)

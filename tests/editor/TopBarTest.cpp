@@ -885,6 +885,7 @@ TEST_F (TopBarTest, TheBellShowsTheNewsOrAPlaceholderAndClearsTheBadge)
     ASSERT_EQ (list.getNumEntries(), 1);
     EXPECT_EQ (list.getEntry (0)->getLink(), "#");
     EXPECT_TRUE (list.getEntry (0)->getContent().getText().startsWith (ZaplingPluginWindow::noNewsTitle));
+    EXPECT_EQ (list.getEntry (0)->getIconName(), juce::String (orbel::NotificationList::blankFaceIcon));
 
     // Switched off: the other placeholder, and the badge is left alone.
     settings.setMakerInt (orbel::GlobalSettings::notificationsKey, 0, true);
@@ -893,6 +894,7 @@ TEST_F (TopBarTest, TheBellShowsTheNewsOrAPlaceholderAndClearsTheBadge)
     window->notificationsButton.onClick();
     ASSERT_EQ (list.getNumEntries(), 1);
     EXPECT_TRUE (list.getEntry (0)->getContent().getText().startsWith (ZaplingPluginWindow::newsOffTitle));
+    EXPECT_EQ (list.getEntry (0)->getIconName(), juce::String (orbel::NotificationList::blankFaceIcon));
     EXPECT_EQ (list.getEntry (0)->getLink(), "#");
     EXPECT_EQ (window->notificationBadge.count, 1);
 }

@@ -336,6 +336,62 @@ TEST_F (WavePanelsWindowTest, TheMonitorFollowsTheWaveThatSoundsWithinTwoTicks)
     EXPECT_EQ (monitor.waveNumber, 14);
 }
 
+TEST_F (WavePanelsWindowTest, WhenNoBlocksAreRenderedTheMonitorShowsTheBoxsWaveAndTheFirstLamp)
+{
+    auto& w = *window;
+    constexpr int kMotorDisplay = 14, kSineDisplay = 5;
+
+    // A held note sounds Motor on a later step; then blocks stop coming: Bypass is turned on, or
+    // the host deactivates the plug-in. Sine is chosen after that.
+    const struct
+    {
+        const char* name;
+        std::function<void()> stopBlocks, restart;
+    } cases[] = {
+        { "Bypass on",
+          [&]
+          {
+              set (Parameter::Bypass, 1.0f);
+              // Whatever the audio thread published last (a block that began before the switch).
+              processor->soundingStep = 3;
+              processor->soundingWave = 10;
+          },
+          [&] { set (Parameter::Bypass, 0.0f); } },
+        { "deactivated", [&] { processor->releaseResources(); },
+          [&]
+          {
+              processor->prepareToPlay (kRate, kBlock);
+              render (1);
+          } },
+    };
+
+    // Sixteenths at 120 beats per minute: a step every 5512.5 samples, about 21.5 blocks.
+    set (Parameter::StepperRate, 1.0f / 16.0f);
+    set (Parameter::Sustain, 1.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        set (Parameter::OscWave, kMotorValue);
+        render (1, 60);
+        for (int b = 0; b < 200 && processor->soundingStep.load() == 0; ++b)
+            render (1);
+        tick();
+        ASSERT_EQ (w.waveformMonitor.waveNumber, kMotorDisplay);
+        ASSERT_NE (litLamps(), std::vector<int> { 0 }) << "the voice has left the first step";
+
+        c.stopBlocks();
+        set (Parameter::OscWave, kSineValue);
+        tick();
+        EXPECT_EQ (w.waveformMonitor.waveNumber, kSineDisplay);
+        EXPECT_EQ (litLamps(), std::vector<int> { 0 });
+
+        c.restart();
+        processor->reset();
+        render (1);
+    }
+}
+
 TEST_F (WavePanelsWindowTest, TheEditorButtonOpensTheEditorOnTheCustomWaveThatSoundsAndEndsTheHelpTour)
 {
     auto& w = *window;

@@ -24,6 +24,18 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
+/** Where each caption of the main panel sits. */
+std::vector<juce::Rectangle<int>> captionBounds (const ZaplingPluginWindow& window)
+{
+    std::vector<juce::Rectangle<int>> bounds;
+
+    for (const auto* list : { &window.knobCaptions, &window.smallCaptions, &window.sectionTitles })
+        for (const auto* caption : *list)
+            bounds.push_back (caption->getBounds());
+
+    return bounds;
+}
+
 /** Windows that find the skin's pictures ready. */
 using ZaplingPluginWindowTest = SkinReadyEditorFixture;
 
@@ -58,7 +70,7 @@ TEST_F (ZaplingPluginWindowTest, AFreshWindowIsLaidOutWithItsOverlayHiddenAndIts
 
     EXPECT_FALSE (window.helpBubble.isVisible());
     EXPECT_EQ (window.helpBubble.getAlpha(), 0.0f);
-    EXPECT_TRUE (window.helpBubble.isAlwaysOnTop());
+    EXPECT_FALSE (window.helpBubble.isAlwaysOnTop()) << "an open panel covers it";
 
     EXPECT_FALSE (window.isWaitingForSkin());
     EXPECT_EQ (window.loadingOverlay.getParentComponent(), &window);
@@ -233,7 +245,13 @@ TEST_F (ZaplingPluginWindowFirstOpenTest, TheFirstWindowShowsItsLoadingStateUnti
     EXPECT_TRUE (window.background.getImage().isNull());
     EXPECT_LT (skinMatchOf (*editor).share(), hostcheck::kSkinShownShare) << "the veil is over the window";
 
+    // The controls have no pictures yet, and still the size of the design: the captions under
+    // them are laid out as they are with the skin, not squeezed to nothing.
+    const auto waitingCaptions = captionBounds (window);
+
     ASSERT_TRUE (pumpUntil ([&] { return ! window.isWaitingForSkin(); }));
+
+    EXPECT_EQ (waitingCaptions, captionBounds (window));
 
     EXPECT_TRUE (store.areImagesReady());
     EXPECT_FALSE (window.loadingOverlay.isVisible());

@@ -1,6 +1,6 @@
 // The embedded pictures, icons and pixel font: every file the interface looks up by name is
 // compiled in under that exact name (several contain spaces or dots), decodes, and has the size
-// the layout relies on.
+// the layout relies on. (The knob film strips are drawn by the kit: KnobStripTest.)
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,6 @@ struct PictureSize
 // Pixel sizes: pictures are stored at twice the size at which they are drawn.
 const PictureSize pictures[] = {
     { "background.png", 1500, 904 },
-    { "knob_grey_bi.png", 160, 20640 }, { "knob_green.png", 160, 20640 }, { "knob_blue.png", 160, 20640 },
-    { "knob_grey.png", 160, 20640 }, { "knob_yellow.png", 160, 20640 }, { "knob_red.png", 160, 20640 },
-    { "knob_blue_small.png", 160, 20640 }, { "knob_blue_small_bi.png", 160, 20640 },
     { "sync_on.png", 40, 40 }, { "sync_off.png", 40, 40 }, { "button_on.png", 40, 40 }, { "button_off.png", 40, 40 },
     { "lowpass.png", 40, 40 }, { "highpass.png", 40, 40 },
     { "LFO 1.png", 72, 72 }, { "LFO 2.png", 72, 72 }, { "LFO 3.png", 72, 72 }, { "LFO 4.png", 72, 72 },
@@ -72,16 +69,6 @@ juce::Image decode (const char* fileName)
         return {};
     return juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size);
 }
-
-bool sameFrame (const juce::Image& strip, int a, int b)
-{
-    constexpr int frame = 160;
-    for (int y = 0; y < frame; ++y)
-        for (int x = 0; x < frame; ++x)
-            if (strip.getPixelAt (x, a * frame + y) != strip.getPixelAt (x, b * frame + y))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (EmbeddedArt, EveryPictureIsEmbeddedUnderItsNameAndDecodesAtItsSize)
@@ -93,21 +80,6 @@ TEST (EmbeddedArt, EveryPictureIsEmbeddedUnderItsNameAndDecodesAtItsSize)
         ASSERT_TRUE (image.isValid()) << "missing or undecodable";
         EXPECT_EQ (image.getWidth(), picture.width);
         EXPECT_EQ (image.getHeight(), picture.height);
-    }
-}
-
-TEST (EmbeddedArt, KnobStripsMoveOnEveryFrame)
-{
-    // 129 frames of 160 x 160: two neighbouring frames that look the same would make the knob
-    // stick for one step of its range.
-    for (const auto* name : { "knob_grey_bi.png", "knob_green.png", "knob_blue.png", "knob_grey.png", "knob_yellow.png",
-                              "knob_red.png", "knob_blue_small.png", "knob_blue_small_bi.png" })
-    {
-        SCOPED_TRACE (name);
-        const auto strip = decode (name);
-        ASSERT_EQ (strip.getHeight(), 129 * 160);
-        for (int frame = 1; frame < 129; ++frame)
-            ASSERT_FALSE (sameFrame (strip, frame - 1, frame)) << "frames " << frame - 1 << " and " << frame;
     }
 }
 

@@ -36,7 +36,6 @@ class ListBoxTest : public ProcessorFixture
 protected:
     void SetUp() override
     {
-        keys.set (juce::ModifierKeys::leftButtonModifier);
         window.setBounds (0, 0, 750, 452);
         window.setVisible (true);
     }
@@ -68,8 +67,7 @@ protected:
 
     void press (juce::Component& box, int keyFlags)
     {
-        keys.set (keyFlags);
-        box.mouseDown (Mouse::at (box, { 10.0f, 10.0f }, keys.keys));
+        box.mouseDown (Mouse::at (box, { 10.0f, 10.0f }, juce::ModifierKeys (keyFlags)));
     }
 
     static void wheel (juce::Component& box, float deltaY)
@@ -78,7 +76,6 @@ protected:
     }
 
     juce::Component window;
-    PressedKeys keys;
     MenuCatcher menus;
     MessageLog log;
 };
@@ -189,19 +186,12 @@ TEST_F (ListBoxTest, SelectionRequestsWithoutForceChangeOnlyWhatDiffers)
 }
 
 //==============================================================================
-TEST_F (ListBoxTest, WheelMovesOneItemAtATime)
+TEST_F (ListBoxTest, EveryWheelNotchMovesOneItemInEitherDirection)
 {
     ImageBox waves;
     makeWaveBox (waves);
     ValueBox destinations;
     makeDestinationBox (destinations);
-
-    // The first item sits at the top of the hidden slider, the last at the bottom.
-    for (int i : { 0, 5, 13, 25 })
-    {
-        waves.setSelectedIndex (i, false, true);
-        EXPECT_NEAR (waves.hiddenSlider.getValue(), 1.0 - i / 25.0, 1e-9) << i;
-    }
 
     struct Case
     {
@@ -214,24 +204,22 @@ TEST_F (ListBoxTest, WheelMovesOneItemAtATime)
         SCOPED_TRACE (c.box->getNumItems());
         c.box->setSelectedIndex (c.start, false, true);
         ChangeCounter changes (*c.box);
-
-        // Up: the previous item at once.
-        wheel (*c.box, Mouse::x11Notch);
-        EXPECT_EQ (c.box->selectedIndex, c.start - 1);
-
-        // Down, notch by notch: never more than one item per notch, to the end and no further.
-        int last = c.box->selectedIndex;
         const auto n = c.box->getNumItems();
 
-        for (int notch = 0; notch < 40 * n; ++notch)
+        // Down: the next item at every notch, to the last and no further.
+        for (int expected = c.start + 1; expected <= n + 1; ++expected)
         {
             wheel (*c.box, -Mouse::x11Notch);
-            const auto now = c.box->selectedIndex;
-            ASSERT_TRUE (now == last || now == last + 1) << last << " -> " << now;
-            last = now;
+            ASSERT_EQ (c.box->selectedIndex, juce::jmin (expected, n - 1));
         }
 
-        EXPECT_EQ (last, n - 1);
+        // Up: the previous item at every notch, to the first and no further.
+        for (int expected = n - 2; expected >= -2; --expected)
+        {
+            wheel (*c.box, Mouse::x11Notch);
+            ASSERT_EQ (c.box->selectedIndex, juce::jmax (expected, 0));
+        }
+
         pumpMessages (30);
         EXPECT_GE (changes.count, 1);
     }
@@ -243,12 +231,29 @@ TEST_F (ListBoxTest, WheelMovesOneItemAtATime)
     EXPECT_EQ (waves.selectedIndex, 5);
 }
 
-TEST_F (ListBoxTest, ListsOfOneItemOrNoneNeverDivideByZero)
+TEST_F (ListBoxTest, AWheelChoiceReachesTheOwnerBeforeTheNextSynchronisation)
+{
+    auto& destination = parameter (Parameter::LFODest);
+    destination.setValueNotifyingHost (0.0f);
+    ValueBox box;
+    makeDestinationBox (box);
+    ChoiceBridge bridge (box, destination);
+
+    // The synchronisation, still holding the old value, asks for the old item right after the
+    // notch: the choice must have reached the parameter by then, or it is lost.
+    wheel (box, -Mouse::x11Notch);
+    box.setSelectedIndex (0, false, false);
+    pumpMessages (30);
+
+    EXPECT_EQ (bridge.changes, 1);
+    EXPECT_FLOAT_EQ (destination.getValue(), 0.15f);
+}
+
+TEST_F (ListBoxTest, ListsOfOneItemOrNoneIgnoreTheWheel)
 {
     ValueBox one;
     one.addItem ("only", 0.5f);
     one.setSelectedIndex (0, false, true);
-    EXPECT_DOUBLE_EQ (one.hiddenSlider.getValue(), 1.0);
 
     ChangeCounter changes (one);
 
@@ -256,7 +261,6 @@ TEST_F (ListBoxTest, ListsOfOneItemOrNoneNeverDivideByZero)
     {
         wheel (one, delta);
         EXPECT_EQ (one.selectedIndex, 0);
-        EXPECT_TRUE (std::isfinite (one.hiddenSlider.getValue()));
     }
 
     pumpMessages (30);
@@ -265,7 +269,6 @@ TEST_F (ListBoxTest, ListsOfOneItemOrNoneNeverDivideByZero)
     ImageBox none;
     none.setSelectedIndex (4, false, true);
     EXPECT_EQ (none.selectedIndex, -1);
-    EXPECT_TRUE (std::isfinite (none.hiddenSlider.getValue()));
     wheel (none, -Mouse::x11Notch);
     EXPECT_EQ (none.selectedIndex, -1);
     EXPECT_FALSE (none.imageView.getImage().isValid());

@@ -1,5 +1,6 @@
 #include "tests/kit/WidgetTestSupport.h"
 
+#include "kit/MouseModifiers.h"
 #include "kit/OrbelLookAndFeel.h"
 
 using namespace zapling::test;
@@ -25,15 +26,15 @@ TEST (MouseModifiersTest, LeftHandedPressSwapsTheButtonsAndKeepsTheKeys)
           ModifierKeys::leftButtonModifier | ModifierKeys::ctrlModifier, true }, // ctrl still asks for the menu
     };
 
-    PressedKeys keys;
+    juce::Component widget;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.pressed);
-        keys.set (c.pressed);
-        EXPECT_EQ (MouseModifiers::forPress (false), ModifierKeys (c.pressed));
-        EXPECT_EQ (MouseModifiers::forPress (true), ModifierKeys (c.leftHanded));
-        EXPECT_EQ (MouseModifiers::asksForMenu (MouseModifiers::forPress (true)), c.menu);
+        const auto press = Mouse::at (widget, { 1.0f, 1.0f }, ModifierKeys (c.pressed));
+        EXPECT_EQ (MouseModifiers::forPress (press, false), ModifierKeys (c.pressed));
+        EXPECT_EQ (MouseModifiers::forPress (press, true), ModifierKeys (c.leftHanded));
+        EXPECT_EQ (MouseModifiers::asksForMenu (MouseModifiers::forPress (press, true)), c.menu);
     }
 
     EXPECT_TRUE (MouseModifiers::asksForMenu (ModifierKeys (ModifierKeys::rightButtonModifier)));

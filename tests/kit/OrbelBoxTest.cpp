@@ -12,20 +12,17 @@ class OrbelBoxTest : public ProcessorFixture
 protected:
     void SetUp() override
     {
-        keys.set (juce::ModifierKeys::leftButtonModifier);
         window.setBounds (0, 0, 750, 452);
         window.setVisible (true);
     }
 
     void press (OrbelBox& box, float x, int keyFlags = juce::ModifierKeys::leftButtonModifier)
     {
-        keys.set (keyFlags);
-        box.mouseDown (Mouse::at (box, { x, 5.0f }, keys.keys));
+        box.mouseDown (Mouse::at (box, { x, 5.0f }, juce::ModifierKeys (keyFlags)));
         box.mouseUp (Mouse::at (box, { x, 5.0f }, {}));
     }
 
     juce::Component window;
-    PressedKeys keys;
     MenuCatcher menus;
     MessageLog log;
 };

@@ -49,7 +49,6 @@ protected:
     void SetUp() override
     {
         processor->addListener (&host);
-        keys.set (juce::ModifierKeys::leftButtonModifier);
         window.setBounds (0, 0, 750, 452);
         window.setVisible (true);
     }
@@ -67,14 +66,12 @@ protected:
 
     void press (OrbelButton& b, int keyFlags = juce::ModifierKeys::leftButtonModifier)
     {
-        keys.set (keyFlags);
-        b.mouseDown (Mouse::at (b, { 5.0f, 5.0f }, keys.keys));
+        b.mouseDown (Mouse::at (b, { 5.0f, 5.0f }, juce::ModifierKeys (keyFlags)));
     }
 
     void release (OrbelButton& b, int keyFlags = 0)
     {
-        keys.set (keyFlags);
-        b.mouseUp (Mouse::at (b, { 5.0f, 5.0f }, keys.keys));
+        b.mouseUp (Mouse::at (b, { 5.0f, 5.0f }, juce::ModifierKeys (keyFlags)));
     }
 
     void click (OrbelButton& b, int keyFlags = juce::ModifierKeys::leftButtonModifier)
@@ -85,7 +82,6 @@ protected:
 
     juce::Component window;
     HostLog host;
-    PressedKeys keys;
     MenuCatcher menus;
     SwitchBridge bridge;
     MessageLog log;

@@ -13,6 +13,7 @@ using orbel::OrbelKnob;
 namespace
 {
 constexpr int kFrames = 129;
+const juce::ModifierKeys kRightButton { juce::ModifierKeys::rightButtonModifier };
 
 /** A parameter with a chosen step count, for the cases the product's parameters never show. */
 class SteppedParameter : public juce::AudioProcessorParameter
@@ -113,15 +114,13 @@ protected:
     void SetUp() override
     {
         processor->addListener (&host);
-        keys.set (juce::ModifierKeys::leftButtonModifier);
     }
 
     void TearDown() override { processor->removeListener (&host); }
 
-    static juce::Image strip() { return embeddedPicture ("knob_yellow.png"); }
+    static juce::Image strip() { return knobStrip ("knob_yellow.png"); }
 
     HostLog host;
-    PressedKeys keys;
     MenuCatcher menus;
 };
 
@@ -300,11 +299,9 @@ TEST_F (OrbelKnobTest, APressThatStartsNoDragMovesNothingWhenDragged)
         const auto before = tune.getValue();
         host.clear();
 
-        keys.set (p.keys);
         stage.press (juce::ModifierKeys (p.keys));
         stage.dragBy (50.0f, -50.0f, juce::ModifierKeys (p.keys));
         stage.release();
-        keys.set (juce::ModifierKeys::leftButtonModifier);
 
         EXPECT_TRUE (host.gesturesArePaired());
 
@@ -443,10 +440,8 @@ TEST_F (OrbelKnobTest, ValueEntrySetsTheParameterFromTheTypedText)
     KnobStage stage (volume, strip());
     host.clear();
 
-    keys.set (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
-    stage.press (keys.keys);
+    stage.press (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
     stage.release();
-    keys.set (juce::ModifierKeys::leftButtonModifier);
 
     ASSERT_NE (stage.knob.editBubble, nullptr);
     auto& entry = *stage.knob.editBubble;
@@ -580,8 +575,7 @@ TEST_F (OrbelKnobTest, RightButtonOpensTheMenuCtrlDoesNotAndLeftHandedSwaps)
     GestureBridge bridge (release);
     stage.knob.addListener (&bridge);
 
-    keys.set (juce::ModifierKeys::rightButtonModifier);
-    stage.press (keys.keys);
+    stage.press (kRightButton);
     stage.release();
     ASSERT_EQ (menus.shown, 1);
     EXPECT_EQ (menus.lastOptions->getTargetComponent(), &stage.knob);
@@ -589,8 +583,7 @@ TEST_F (OrbelKnobTest, RightButtonOpensTheMenuCtrlDoesNotAndLeftHandedSwaps)
     EXPECT_EQ (menus.lastOptions->getTargetScreenArea().getPosition(),
                stage.knob.localPointToGlobal (stage.centre()).toInt());
 
-    keys.set (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
-    stage.press (keys.keys);
+    stage.press (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
     stage.release();
     EXPECT_EQ (menus.shown, 1);
 
@@ -599,17 +592,15 @@ TEST_F (OrbelKnobTest, RightButtonOpensTheMenuCtrlDoesNotAndLeftHandedSwaps)
 
     for (int button : { juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::middleButtonModifier })
     {
-        keys.set (button);
-        stage.press (keys.keys);
+        stage.press (juce::ModifierKeys (button));
         stage.release();
     }
 
     EXPECT_EQ (menus.shown, 3);
 
     host.clear();
-    keys.set (juce::ModifierKeys::rightButtonModifier);
-    stage.press (keys.keys);
-    stage.dragBy (25.0f, 0.0f, keys.keys);
+    stage.press (kRightButton);
+    stage.dragBy (25.0f, 0.0f, kRightButton);
     stage.release();
     EXPECT_EQ (menus.shown, 3);
     EXPECT_EQ (host.count ("begin 8"), 1);
@@ -618,8 +609,7 @@ TEST_F (OrbelKnobTest, RightButtonOpensTheMenuCtrlDoesNotAndLeftHandedSwaps)
     // A knob with nothing to offer opens nothing.
     stage.knob.leftHanded = false;
     stage.knob.valueEditable = stage.knob.lockable = stage.knob.randomLockable = stage.knob.midiLearnable = false;
-    keys.set (juce::ModifierKeys::rightButtonModifier);
-    stage.press (keys.keys);
+    stage.press (kRightButton);
     stage.release();
     EXPECT_EQ (menus.shown, 3);
 
@@ -655,8 +645,7 @@ TEST_F (OrbelKnobTest, MenuChoicesChangeTheKnobAndSendTheirMessages)
         knob.midiLearnState = c.id == 7 ? 2 : knob.midiLearnState;
         knob.learnedController = 74;
 
-        keys.set (juce::ModifierKeys::rightButtonModifier);
-        stage.press (keys.keys);
+        stage.press (kRightButton);
         stage.release();
         menus.choose (c.id);
         pumpMessages (30);
@@ -671,9 +660,9 @@ TEST_F (OrbelKnobTest, MenuChoicesChangeTheKnobAndSendTheirMessages)
 
     // "Edit Value" opens the entry and sends nothing; a dismissed menu does nothing.
     stage.log.messages.clear();
-    stage.press (keys.keys);
+    stage.press (kRightButton);
     menus.choose (8);
-    stage.press (keys.keys);
+    stage.press (kRightButton);
     menus.choose (0);
     pumpMessages (30);
     EXPECT_TRUE (stage.log.messages.isEmpty());
@@ -697,8 +686,7 @@ TEST_F (OrbelKnobTest, AMenuAnsweredAfterTheKnobIsGoneIsIgnored)
     knob->setUp (&parameter (Parameter::Attack), strip(), kFrames, 0, 0, juce::Slider::RotaryHorizontalVerticalDrag);
     knob->addActionListener (&log);
 
-    keys.set (juce::ModifierKeys::rightButtonModifier);
-    knob->mouseDown (Mouse::at (*knob, { 5.0f, 5.0f }, keys.keys));
+    knob->mouseDown (Mouse::at (*knob, { 5.0f, 5.0f }, kRightButton));
     ASSERT_EQ (menus.shown, 1);
 
     // Answered while the knob lives: heard.
@@ -706,7 +694,7 @@ TEST_F (OrbelKnobTest, AMenuAnsweredAfterTheKnobIsGoneIsIgnored)
     pumpMessages (30);
     EXPECT_EQ (log.messages, juce::StringArray ("LockParameterAll"));
 
-    knob->mouseDown (Mouse::at (*knob, { 5.0f, 5.0f }, keys.keys));
+    knob->mouseDown (Mouse::at (*knob, { 5.0f, 5.0f }, kRightButton));
     knob.reset();
     menus.choose (3); // must not reach the deleted knob
     pumpMessages (30);

@@ -121,6 +121,80 @@ TEST_F (KeyboardTest, ComputerKeysPlayTheSeventeenNotesFromTheMappingOctavesC)
     EXPECT_FALSE (keyboard->keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0)));
 }
 
+TEST_F (KeyboardTest, TheComputerKeysPlayTheOctaveInViewAndFollowTheOctaveButtons)
+{
+    // A new keyboard laid out as the standalone window lays it out.
+    keyboard = std::make_unique<Keyboard> (state(), Keyboard::horizontalKeyboard);
+    keyboard->isKeyDown = [this] (const juce::KeyPress& key) { return keysDown.count (key.getKeyCode()) != 0; };
+    keyboard->setKeyWidth (60.0f);
+    keyboard->setScrollButtonWidth (16);
+    keyboard->setSize (750, 170);
+    keyboard->setVisible (true);
+
+    // Whole keys on the keyboard (the octave buttons cover the edges of the outer ones).
+    const auto inView = [this] (int note)
+    {
+        const auto start = keyboard->getKeyStartPosition (note);
+        return start >= 0.0f && start + keyboard->getKeyWidth() <= (float) keyboard->getWidth();
+    };
+    const auto octaveButton = [this] (bool up) -> juce::Button*
+    {
+        for (auto* child : keyboard->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if ((button->getX() > keyboard->getWidth() / 2) == up)
+                    return button;
+        return nullptr;
+    };
+    const auto click = [this] (juce::Button* button)
+    {
+        ASSERT_NE (button, nullptr);
+        ASSERT_TRUE (button->isVisible());
+        const auto before = keyboard->getLowestVisibleKey();
+        button->triggerClick(); // delivered as a message
+        ASSERT_TRUE (pumpUntil ([&] { return keyboard->getLowestVisibleKey() != before; }));
+    };
+    const auto playA = [this]
+    {
+        log.events.clear();
+        keyDown ('a');
+        keyUp ('a');
+        return log.events.empty() ? -1 : log.events.front().note;
+    };
+
+    // The computer keys play from C4 (note 72) to E5 (note 88): all of them are in view.
+    EXPECT_EQ (keyboard->getKeyPressBaseOctave(), 6);
+    EXPECT_EQ (keyboard->getLowestVisibleKey(), 72);
+    EXPECT_TRUE (inView (72)) << "lowest key in view: " << keyboard->getLowestVisibleKey();
+    EXPECT_TRUE (inView (88)) << "lowest key in view: " << keyboard->getLowestVisibleKey();
+    EXPECT_EQ (playA(), 72);
+
+    // The octave buttons move the view by an octave; the computer keys follow.
+    click (octaveButton (true));
+    EXPECT_EQ (keyboard->getLowestVisibleKey(), 84);
+    EXPECT_EQ (playA(), 84);
+    click (octaveButton (false));
+    click (octaveButton (false));
+    EXPECT_EQ (keyboard->getLowestVisibleKey(), 60);
+    EXPECT_EQ (playA(), 60);
+    EXPECT_TRUE (inView (60) && inView (76));
+
+    // Setting the octave moves the view to it.
+    keyboard->setKeyPressBaseOctave (3);
+    EXPECT_EQ (keyboard->getLowestVisibleKey(), 36);
+    EXPECT_EQ (playA(), 36);
+
+    // A note held while its octave moves away ends then; its key's release sends nothing more.
+    keyDown ('a');
+    ASSERT_TRUE (state().isNoteOn (1, 36));
+    click (octaveButton (true));
+    EXPECT_FALSE (state().isNoteOn (1, 36));
+    log.events.clear();
+    keyUp ('a');
+    EXPECT_TRUE (log.events.empty());
+    for (int note = 0; note < 128; ++note)
+        EXPECT_FALSE (state().isNoteOn (1, note)) << note;
+}
+
 TEST_F (KeyboardTest, LosingTheFocusReleasesEveryNoteHeldByAComputerKey)
 {
     keyDown ('a');

@@ -1,5 +1,7 @@
 #include "tests/kit/KitTestSupport.h"
 
+#include "DisplayTestSupport.h"
+
 #include "core/GlobalSettings.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingPluginWindow.h"
@@ -7,6 +9,7 @@
 #include "kit/OrbelStandalonePluginHolder.h"
 #include "tests/core/UserFolderSandbox.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -44,6 +47,22 @@ juce::DialogWindow* findSettingsDialog()
         if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
             if (dialog->getName() == Holder::dialogTitle)
                 return dialog;
+
+    return nullptr;
+}
+
+/** A showing label whose text contains `text`, anywhere below `root`. */
+juce::Label* findShowingLabelWith (juce::Component& root, const juce::String& text)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            if (label->getText().contains (text) && label->isShowing())
+                return label;
+
+        if (auto* found = findShowingLabelWith (*child, text))
+            return found;
+    }
 
     return nullptr;
 }
@@ -101,6 +120,16 @@ protected:
 
     Holder& holder() { return *window->getPluginHolder(); }
     ZaplingAudioProcessor& processor() { return dynamic_cast<ZaplingAudioProcessor&> (*holder().getProcessor()); }
+
+    /** Opens the settings dialog from the window's options menu and answers its content. */
+    Holder::SettingsComponent* openSettingsDialog()
+    {
+        holder().showAudioSettingsDialog();
+        juce::DialogWindow* dialog = nullptr;
+        if (! pumpUntil ([&] { return (dialog = findSettingsDialog()) != nullptr; }))
+            return nullptr;
+        return dynamic_cast<Holder::SettingsComponent*> (dialog->getContentComponent());
+    }
 
     /** The loudest output sample over the next `ms` milliseconds. */
     float peakOver (int ms)
@@ -181,6 +210,110 @@ TEST_F (StandaloneGui, TheSettingsDialogOffersOnlyTheAllowedBufferSizes)
     EXPECT_EQ (box->getSelectedId(), chosen);
 }
 
+TEST_F (StandaloneGui, TheBufferSizeListShowsTheSizeTheDeviceRunsAtAlsoWhenItIsNoneOfTheListedOnes)
+{
+    // A size the device offers that the list leaves out.
+    constexpr int unlisted = 480;
+    ASSERT_FALSE (Selector::isAllowedBufferSize (unlisted));
+    auto setup = holder().deviceManager.getAudioDeviceSetup();
+    setup.bufferSize = unlisted;
+    ASSERT_EQ (holder().deviceManager.setAudioDeviceSetup (setup, true), juce::String());
+    auto* device = holder().deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->getCurrentBufferSizeSamples(), unlisted);
+
+    auto* content = openSettingsDialog();
+    ASSERT_NE (content, nullptr);
+    auto* box = content->getDeviceSelector().findBufferSizeBox();
+    ASSERT_NE (box, nullptr);
+
+    // Shown and selected, in its place among the listed sizes; the other in-between sizes stay out
+    // (the trim after the panel's refill is posted).
+    auto expected = allowedSizesOf (*device);
+    expected.insert (std::upper_bound (expected.begin(), expected.end(), unlisted), unlisted);
+    EXPECT_TRUE (pumpUntil ([&] { return listedIds (*box) == expected; }));
+    EXPECT_EQ (listedIds (*box), expected);
+    EXPECT_EQ (box->getSelectedId(), unlisted);
+    EXPECT_EQ (box->getText(), juce::String (unlisted) + " samples ("
+                                   + juce::String (unlisted * 1000.0 / device->getCurrentSampleRate(), 1) + " ms)");
+    shoot (content->getDeviceSelector(), 1.0f, "standalone-settings-480-samples.png");
+
+    // Once another size is chosen, the list is the listed sizes again.
+    box->setSelectedId (256, juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        auto* current = holder().deviceManager.getCurrentAudioDevice();
+        return current != nullptr && current->getCurrentBufferSizeSamples() == 256;
+    }));
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        auto* refilled = content->getDeviceSelector().findBufferSizeBox();
+        return refilled != nullptr && listedIds (*refilled) == allowedSizesOf (*holder().deviceManager.getCurrentAudioDevice());
+    }));
+    EXPECT_EQ (content->getDeviceSelector().findBufferSizeBox()->getSelectedId(), 256);
+}
+
+TEST_F (StandaloneGui, AnEmptyMidiInputListSaysSoWhereItCanBeSeen)
+{
+    auto* content = openSettingsDialog();
+    ASSERT_NE (content, nullptr);
+    auto& selector = content->getDeviceSelector();
+    auto* list = selector.findMidiInputList();
+    ASSERT_NE (list, nullptr);
+    // The test machine has no MIDI ports (no ALSA sequencer in the test environment).
+    ASSERT_EQ (list->getModel()->getNumRows(), 0) << "this check needs a machine without MIDI inputs";
+
+    // Text shows in the list's top half: pixels far from its background colour.
+    const auto image = shoot (selector, 1.0f, "standalone-settings-no-midi-inputs.png");
+    const auto background = list->findColour (juce::ListBox::backgroundColourId);
+    const auto area = list->getBounds().reduced (2).withHeight (list->getHeight() / 2 - 2);
+    int textPixels = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! closeTo (image.getPixelAt (x, y), background, 40))
+                ++textPixels;
+
+    EXPECT_GT (textPixels, 100) << "nothing is written over the empty list";
+    auto* notice = findShowingLabelWith (selector, "No MIDI inputs available");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getText(), "(No MIDI inputs available)");
+    // Clicks still reach the list below.
+    bool clicksOnNotice = true, clicksOnChildren = true;
+    notice->getInterceptsMouseClicks (clicksOnNotice, clicksOnChildren);
+    EXPECT_FALSE (clicksOnNotice);
+}
+
+TEST_F (StandaloneGui, WithoutAnAudioDeviceTheWindowSaysSoAndWhereToChooseOne)
+{
+    auto* editor = window->getEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto editorSize = editor->getBounds().getSmallestIntegerContainer().withZeroOrigin();
+    const int heightWithDevice = window->getHeight();
+    EXPECT_EQ (findShowingLabelWith (*window, "No audio device"), nullptr);
+
+    // The device goes (unplugged, taken by another program, or none at start).
+    holder().deviceManager.closeAudioDevice();
+    juce::Label* notice = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (notice = findShowingLabelWith (*window, "No audio device")) != nullptr; }));
+    EXPECT_TRUE (notice->getText().contains ("Options > Audio/MIDI Settings...")) << notice->getText();
+
+    // A strip between the title bar and the editor, which keeps its size; the window grows.
+    const auto strip = notice->getBoundsInParent();
+    EXPECT_EQ (notice->getParentComponent(), window.get());
+    EXPECT_GE (strip.getY(), window->getTitleBarHeight());
+    EXPECT_LE (strip.getBottom(), editor->getBoundsInParent().getY());
+    EXPECT_EQ (editor->getBounds().getSmallestIntegerContainer().withZeroOrigin(), editorSize);
+    EXPECT_EQ (window->getHeight(), heightWithDevice + strip.getHeight());
+    shoot (*window, 1.0f, "standalone-no-device.png");
+
+    // A device again: the strip goes and the window is as it was.
+    holder().deviceManager.restartLastAudioDevice();
+    ASSERT_NE (holder().deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return findShowingLabelWith (*window, "No audio device") == nullptr; }));
+    EXPECT_EQ (window->getHeight(), heightWithDevice);
+}
+
 TEST_F (StandaloneGui, KeyAPlaysIntoTheOutputAndFocusLossEndsTheNote)
 {
     auto* pluginWindow = findChild<ZaplingPluginWindow> (*window);
@@ -193,6 +326,13 @@ TEST_F (StandaloneGui, KeyAPlaysIntoTheOutputAndFocusLossEndsTheNote)
     EXPECT_TRUE (strip->isVisible());
     EXPECT_EQ (pluginWindow->getHeight(), 452 + k);
     EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (0, 452 - 2, 750, k));
+
+    // The notes the computer keys play (C4 to E5) are in view.
+    for (int note : { 72, 88 })
+    {
+        EXPECT_GE (strip->getKeyStartPosition (note), 0.0f) << note;
+        EXPECT_LE (strip->getKeyStartPosition (note) + strip->getKeyWidth(), (float) strip->getWidth()) << note;
+    }
 
     bool aIsDown = false;
     strip->isKeyDown = [&aIsDown] (const juce::KeyPress& key) { return aIsDown && key.getKeyCode() == 'a'; };

@@ -1,7 +1,9 @@
 // GoogleTest comes before the JUCE headers: the X11 headers they pull in define None.
 #include <gtest/gtest.h>
 
+#include "kit/DeferredImage.h"
 #include "kit/EmbeddedResources.h"
+#include "kit/KnobStrip.h"
 #include "kit/SharedData.h"
 
 #include "TestEnvironment.h"
@@ -63,6 +65,30 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
     for (int y = 0; y < pa.height; ++y)
         if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (pa.width * pa.pixelStride)) != 0)
             return false;
+
+    return true;
+}
+
+bool isKnobStrip (const juce::Image& image)
+{
+    return image.getHeight() == orbel::KnobStrip::frameSize * orbel::KnobStrip::frameCount;
+}
+
+// The same pixels, where a knob strip is compared by three of its frames (each frame is drawn
+// when first read: comparing all 129 of every strip would draw them all).
+bool samePicture (const juce::Image& a, const juce::Image& b)
+{
+    if (! isKnobStrip (a) || ! isKnobStrip (b))
+        return samePixels (a, b);
+
+    for (int frame : { 0, 64, orbel::KnobStrip::frameCount - 1 })
+    {
+        const juce::Rectangle<int> area { 0, frame * orbel::KnobStrip::frameSize, orbel::KnobStrip::frameSize,
+                                          orbel::KnobStrip::frameSize };
+
+        if (! samePixels (a.getClippedImage (area).createCopy(), b.getClippedImage (area).createCopy()))
+            return false;
+    }
 
     return true;
 }
@@ -151,8 +177,23 @@ std::array<juce::Image, SharedData::numSlots> snapshot (const SharedData& store)
 }
 
 //==============================================================================
+// The picture of this name as its source makes it: the embedded file decoded, or for a knob
+// strip the frames samePicture compares, drawn by the kit.
 juce::Image decodeDirectly (const char* file)
 {
+    orbel::KnobStrip::Look look;
+
+    if (orbel::KnobStrip::findLook (file, look))
+    {
+        juce::Image strip (juce::Image::ARGB, orbel::KnobStrip::frameSize,
+                           orbel::KnobStrip::frameSize * orbel::KnobStrip::frameCount, true);
+
+        for (int frame : { 0, 64, orbel::KnobStrip::frameCount - 1 })
+            orbel::KnobStrip::drawFrameInStrip (strip, look, frame);
+
+        return strip;
+    }
+
     int size = 0;
     auto* data = orbel::EmbeddedResources::find (file, size);
     return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
@@ -182,8 +223,8 @@ TEST_F (SharedDataTest, NothingIsDecodedUntilLoadedThenEverySlotHoldsItsOwnPictu
         EXPECT_EQ (image.getWidth(), expected.width);
         EXPECT_EQ (image.getHeight(), expected.height);
 
-        // Decoded on several threads at once, each picture still lands in its own slot.
-        EXPECT_TRUE (samePixels (image, decodeDirectly (expected.file)));
+        // Each picture lands in its own slot, with the pixels of its source.
+        EXPECT_TRUE (samePicture (image, decodeDirectly (expected.file)));
 
         // Looking up by file name gives the very same picture.
         EXPECT_TRUE (image == store.getSkinImage (juce::String (expected.file)));
@@ -282,8 +323,16 @@ TEST_F (SharedDataTest, SynchronousRetintFinishesBeforeReturningAndZeroRestoresT
         const auto& after = tinted[(size_t) s.slot];
         EXPECT_FALSE (after == before);
 
-        // The small pictures are checked against the re-tint itself.
-        if (before.getWidth() * before.getHeight() <= 200 * 200)
+        // The small pictures, a frame of each knob strip and the cover (both made when first
+        // read) are checked against the re-tint itself.
+        if (isKnobStrip (before))
+        {
+            const juce::Rectangle<int> frame { 0, 64 * orbel::KnobStrip::frameSize, orbel::KnobStrip::frameSize,
+                                               orbel::KnobStrip::frameSize };
+            EXPECT_TRUE (samePixels (after.getClippedImage (frame).createCopy(),
+                                     SharedData::applyBrightnessContrast (before.getClippedImage (frame).createCopy(), 0.3f, -0.2f)));
+        }
+        else if (before.getWidth() * before.getHeight() <= 200 * 200 || s.slot == SharedData::backgroundCoverSlot)
         {
             EXPECT_TRUE (samePixels (after, SharedData::applyBrightnessContrast (before, 0.3f, -0.2f)));
         }
@@ -296,7 +345,7 @@ TEST_F (SharedDataTest, SynchronousRetintFinishesBeforeReturningAndZeroRestoresT
     for (const auto& s : kSlotSizes)
     {
         SCOPED_TRACE (s.file);
-        EXPECT_TRUE (samePixels (store.getSkinImage (s.slot), untinted[(size_t) s.slot]));
+        EXPECT_TRUE (samePicture (store.getSkinImage (s.slot), untinted[(size_t) s.slot]));
     }
 }
 
@@ -568,16 +617,70 @@ TEST_F (SharedDataTest, DestroyingTheStoreDuringItsFirstLoadStopsThePassAndRepor
     Watchdog watchdog (600); // a pass that ignored the stop would hang the destructor
     std::atomic<int> calls { 0 };
 
-    for (int round = 0; round < 3; ++round)
-    {
-        auto store = std::make_unique<SharedData>();
-        EXPECT_FALSE (store->prepareImages ([&] { ++calls; }));
-        juce::Thread::sleep (round * 20); // stop it at different points of the pass
-        store.reset();
-    }
+    // The store's thread is held as its pass starts until the destructor asks it to stop.
+    auto store = std::make_unique<SharedData>();
+    std::atomic<bool> passStarted { false };
+    store->setWorkerStepObserver ([&passStarted, &held = *store] (SharedData::WorkerStep step)
+                                  {
+                                      if (step != SharedData::WorkerStep::passStarting)
+                                          return;
+
+                                      passStarted = true;
+
+                                      while (! held.threadShouldExit())
+                                          juce::Thread::sleep (1);
+                                  });
+    EXPECT_FALSE (store->prepareImages ([&] { ++calls; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return passStarted.load(); }));
+    store.reset();
 
     drainMessages();
     EXPECT_EQ (calls.load(), 0) << "an abandoned pass made no pictures to report";
 }
 
 } // namespace
+
+TEST_F (SharedDataTest, WhenTheLastViewerGoesTheFramesAndCoverMadeSoFarAreLetGoAndTheRestStays)
+{
+    SharedData store;
+    store.startRetint (0.2f, 0.0f, {});
+    const auto background = store.getSkinImage (SharedData::backgroundSlot);
+    const juce::Rectangle<int> frame { 0, 64 * orbel::KnobStrip::frameSize, orbel::KnobStrip::frameSize,
+                                       orbel::KnobStrip::frameSize };
+    juce::Image shownFrame;
+
+    {
+        auto first = std::make_unique<SharedData::Viewer> (store);
+
+        {
+            SharedData::Viewer second (store);
+            const auto strip = store.getSkinImage (SharedData::knobRedSlot);
+            shownFrame = strip.getClippedImage (frame).createCopy(); // a knob shows frame 64
+            EXPECT_EQ (orbel::DeferredImage::of (strip)->getNumBandsMade(), 1);
+        }
+
+        // Another window is still open: nothing changes.
+        EXPECT_EQ (orbel::DeferredImage::of (store.getSkinImage (SharedData::knobRedSlot))->getNumBandsMade(), 1);
+        first.reset();
+    }
+
+    // Fresh strips and cover, with nothing made and the same tint; the decoded pictures stay.
+    EXPECT_TRUE (store.areImagesReady()) << "the next window opens without a pass";
+    EXPECT_TRUE (store.getSkinImage (SharedData::backgroundSlot) == background);
+
+    for (int slot : { (int) SharedData::knobRedSlot, (int) SharedData::knobGreenSlot, (int) SharedData::backgroundCoverSlot })
+    {
+        auto* pixels = orbel::DeferredImage::of (store.getSkinImage (slot));
+        ASSERT_NE (pixels, nullptr) << "slot " << slot;
+        EXPECT_EQ (pixels->getNumBandsMade(), 0) << "slot " << slot;
+    }
+
+    EXPECT_TRUE (samePixels (store.getSkinImage (SharedData::knobRedSlot).getClippedImage (frame).createCopy(), shownFrame));
+
+    // With no pictures made yet, a viewer that goes has nothing to let go.
+    SharedData empty;
+    {
+        SharedData::Viewer viewer (empty);
+    }
+    EXPECT_TRUE (empty.getSkinImage (SharedData::knobRedSlot).isNull());
+}

@@ -136,7 +136,7 @@ protected:
 
         k.popupStyle = 1;
         k.ownerWindow = stage.get();
-        k.setUp (&parameter (Parameter::Cutoff), embeddedPicture ("knob_yellow.png"), 129, 15, 5,
+        k.setUp (&parameter (Parameter::Cutoff), knobStrip ("knob_yellow.png"), 129, 15, 5,
                  juce::Slider::RotaryHorizontalVerticalDrag);
         k.popupStyle = 2;
         k.midiLearnable = true;
@@ -150,9 +150,7 @@ protected:
 
         if (state == pressed)
         {
-            PressedKeys keys;
-            keys.set (juce::ModifierKeys::leftButtonModifier);
-            k.mouseDown (Mouse::at (k, { 40.0f, 40.0f }, keys.keys));
+            k.mouseDown (Mouse::at (k, { 40.0f, 40.0f }, juce::ModifierKeys::leftButtonModifier));
             k.refreshValueBubble(); // straight to the end of its fade-in
         }
 
@@ -196,9 +194,7 @@ protected:
 
         if (state == pressed)
         {
-            PressedKeys keys;
-            keys.set (juce::ModifierKeys::leftButtonModifier);
-            b.mouseDown (Mouse::at (b, { 5.0f, 5.0f }, keys.keys));
+            b.mouseDown (Mouse::at (b, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier));
         }
 
         if (state == locked)

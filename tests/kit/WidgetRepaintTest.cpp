@@ -91,7 +91,7 @@ TEST_F (WidgetRepaintGui, ASynchronisationThatChangesNothingPaintsNothing)
         knob->popupStyle = 2;
         knob->ownerWindow = &window;
         knob->valueLabel.setVisible (false);
-        knob->setUp (&parameter (k.parameter), embeddedPicture (k.strip), 129, x, 20,
+        knob->setUp (&parameter (k.parameter), knobStrip (k.strip), 129, x, 20,
                      juce::Slider::RotaryHorizontalVerticalDrag);
         knob->imageScaleDivisor = 2;
         knob->midiLearnable = true;

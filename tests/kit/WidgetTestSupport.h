@@ -5,11 +5,13 @@
 
 #include "core/OrbelParameter.h"
 #include "core/ZaplingAudioProcessor.h"
+#include "kit/DeferredImage.h"
 #include "kit/EmbeddedResources.h"
+#include "kit/KnobStrip.h"
 #include "kit/LockLearnMenus.h"
-#include "kit/MouseModifiers.h"
 
 #include "tests/kit/KitTestSupport.h"
+#include "tests/kit/MenuCatcher.h"
 
 #include "TestEnvironment.h"
 
@@ -30,46 +32,23 @@ inline juce::Image embeddedPicture (const char* fileName)
     return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
 }
 
+/** The knob film strip of this name as the window gets it: each frame drawn when it is first
+    shown (drawing all 129 frames of every strip would cost the tests seconds). */
+inline juce::Image knobStrip (const char* name)
+{
+    using orbel::KnobStrip;
+    KnobStrip::Look look;
+
+    if (! KnobStrip::findLook (name, look))
+        return {};
+
+    return orbel::DeferredImage::create (juce::Image::ARGB, KnobStrip::frameSize,
+                                         KnobStrip::frameSize * KnobStrip::frameCount, KnobStrip::frameSize,
+                                         [look] (juce::Image& strip, juce::Rectangle<int> frame)
+                                         { KnobStrip::drawFrameInStrip (strip, look, frame.getY() / KnobStrip::frameSize); });
+}
+
 //==============================================================================
-/** Presses keys and buttons for the widgets (they read them through orbel::MouseModifiers)
-    while it lives. */
-class PressedKeys
-{
-public:
-    PressedKeys() { orbel::MouseModifiers::setSource ([this] { return keys; }); }
-    ~PressedKeys() { orbel::MouseModifiers::setSource ({}); }
-
-    void set (juce::ModifierKeys newKeys) { keys = newKeys; }
-    void set (int flags) { keys = juce::ModifierKeys (flags); }
-
-    juce::ModifierKeys keys;
-};
-
-/** Receives every menu a widget shows (instead of a popup window) while it lives. */
-class MenuCatcher
-{
-public:
-    MenuCatcher()
-    {
-        orbel::LockLearnMenus::setPresenter ([this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
-                                                     std::function<void (int)> result)
-        {
-            ++shown;
-            lastMenu = menu;
-            lastOptions = std::make_unique<juce::PopupMenu::Options> (options);
-            choose = std::move (result);
-        });
-    }
-
-    ~MenuCatcher() { orbel::LockLearnMenus::setPresenter ({}); }
-
-    int shown = 0;
-    juce::PopupMenu lastMenu;
-    std::unique_ptr<juce::PopupMenu::Options> lastOptions;
-    /** Answers the last menu as the user would (0: dismissed). */
-    std::function<void (int)> choose;
-};
-
 /** Collects the action messages a widget sends. */
 struct MessageLog : juce::ActionListener
 {

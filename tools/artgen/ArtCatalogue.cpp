@@ -1,31 +1,22 @@
 #include "ArtCatalogue.h"
 
 #include "IconArt.h"
-#include "KnobStrip.h"
-#include "Palette.h"
 #include "PanelArt.h"
 #include "SequencerArt.h"
 #include "SwitchArt.h"
 
+#include "kit/KnobStrip.h"
+
 ArtCatalogue::ArtCatalogue (const PixelFont& font)
 {
     auto add = [this] (juce::String name, std::function<juce::Image()> render) {
-        entries.push_back ({ std::move (name), std::move (render) });
+        entries.push_back ({ std::move (name), std::move (render), true });
     };
 
     // Skin pictures.
     add ("background.png", [] { return PanelArt::background(); });
-    auto knob = [&add] (const char* name, juce::Colour colour, bool bipolar, bool small) {
-        add (name, [=] { return KnobStrip::render ({ colour, bipolar, small }); });
-    };
-    knob ("knob_grey_bi.png", Palette::grey, true, false);
-    knob ("knob_green.png", Palette::green, false, false);
-    knob ("knob_blue.png", Palette::blue, false, false);
-    knob ("knob_grey.png", Palette::grey, false, false);
-    knob ("knob_yellow.png", Palette::yellow, false, false);
-    knob ("knob_red.png", Palette::red, false, false);
-    knob ("knob_blue_small.png", Palette::blue, false, true);
-    knob ("knob_blue_small_bi.png", Palette::blue, true, true);
+    for (const auto& strip : orbel::KnobStrip::getStrips())
+        entries.push_back ({ strip.name, [look = strip.look] { return orbel::KnobStrip::render (look); }, false });
 
     add ("sync_on.png", [] { return SwitchArt::syncKey (true); });
     add ("sync_off.png", [] { return SwitchArt::syncKey (false); });

@@ -15,6 +15,9 @@ public:
     {
         juce::String fileName;
         std::function<juce::Image()> render;
+        // False for the knob film strips: the product draws them itself (orbel::KnobStrip)
+        // when they are shown; they are here for the contact sheet and the mock-ups only.
+        bool storedInResources = true;
     };
 
     explicit ArtCatalogue (const PixelFont& font);

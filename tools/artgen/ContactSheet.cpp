@@ -1,7 +1,7 @@
 #include "ContactSheet.h"
 
-#include "KnobStrip.h"
-#include "Palette.h"
+#include "kit/KnobStrip.h"
+#include "kit/SkinPalette.h"
 
 namespace
 {
@@ -18,7 +18,7 @@ struct Tile
 juce::Image knobPreview (const juce::Image& strip)
 {
     // Frames at 0, 1/4, 1/2, 3/4 and full range.
-    const int size = KnobStrip::frameSize;
+    const int size = orbel::KnobStrip::frameSize;
     juce::Image preview (juce::Image::ARGB, size * 5, size, true);
     juce::Graphics g (preview);
     for (int i = 0; i < 5; ++i)
@@ -31,7 +31,7 @@ juce::Image svgPreview (const juce::File& file)
     juce::Image preview (juce::Image::ARGB, 72, 72, true);
     if (auto drawable = juce::Drawable::createFromImageFile (file))
     {
-        drawable->replaceColour (juce::Colours::black, Palette::caption);
+        drawable->replaceColour (juce::Colours::black, orbel::SkinPalette::caption);
         juce::Graphics g (preview);
         drawable->drawWithin (g, { 4.0f, 4.0f, 64.0f, 64.0f }, juce::RectanglePlacement::centred, 1.0f);
     }
@@ -81,13 +81,13 @@ juce::Image ContactSheet::render (const ArtCatalogue& catalogue, const PixelFont
 
     juce::Image sheet (juce::Image::ARGB, sheetWidth, height, true);
     juce::Graphics g (sheet);
-    g.fillAll (Palette::panel.darker (0.3f));
-    g.setColour (Palette::caption);
+    g.fillAll (orbel::SkinPalette::panel.darker (0.3f));
+    g.setColour (orbel::SkinPalette::caption);
     font.drawText (g, "ZAPLING ART", (float) margin, (float) margin, 2.0f);
     for (const auto& p : placed)
     {
         g.drawImageAt (p.tile->picture, p.at.x, p.at.y);
-        g.setColour (Palette::caption.withAlpha (0.8f));
+        g.setColour (orbel::SkinPalette::caption.withAlpha (0.8f));
         font.drawText (g, p.tile->name, (float) p.at.x, (float) (p.at.y + p.tile->picture.getHeight() + 4), 1.0f);
     }
     return sheet;

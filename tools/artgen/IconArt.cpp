@@ -1,6 +1,6 @@
 #include "IconArt.h"
 
-#include "Palette.h"
+#include "kit/SkinPalette.h"
 #include "Shading.h"
 
 namespace
@@ -163,8 +163,8 @@ juce::Image IconArt::topBar (TopBarIcon icon, bool lit)
     g.setColour (juce::Colours::black.withAlpha (0.55f));
     g.fillPath (shape, juce::AffineTransform::translation (0.0f, 1.5f));
     if (lit)
-        Shading::glow (g, shape, Palette::accent.withAlpha (0.55f), 5);
-    g.setColour (lit ? Palette::accent : Palette::iconIdle);
+        Shading::glow (g, shape, orbel::SkinPalette::accent.withAlpha (0.55f), 5);
+    g.setColour (lit ? orbel::SkinPalette::accent : orbel::SkinPalette::iconIdle);
     g.fillPath (shape);
     return image;
 }

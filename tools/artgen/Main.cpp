@@ -1,6 +1,8 @@
 // artgen: draws every embedded picture of the product.
 //
 //   artgen [--glyphs FILE] [--only NAME] OUTDIR           write every picture into OUTDIR
+//                                                        (the knob strips, which the product
+//                                                        draws itself, only go to the sheets)
 //   artgen [--glyphs FILE] --compare RESOURCES SCRATCH   write into SCRATCH, compare bytes with RESOURCES
 //   artgen [--glyphs FILE] --contact-sheet OUT.png [--svg-dir DIR]
 //   artgen [--glyphs FILE] --mockup OUT.png [--scale S] [--sequencer]   still of the window
@@ -43,7 +45,7 @@ bool writeAll (const ArtCatalogue& catalogue, const juce::File& folder, const ju
     }
     for (const auto& entry : catalogue.getEntries())
     {
-        if (only.isNotEmpty() && entry.fileName != only)
+        if (! entry.storedInResources || (only.isNotEmpty() && entry.fileName != only))
             continue;
         const auto bytes = ArtCatalogue::encodePng (entry.render());
         if (! folder.getChildFile (entry.fileName).replaceWithData (bytes.getData(), bytes.getSize()))
@@ -64,6 +66,9 @@ int compare (const ArtCatalogue& catalogue, const juce::File& resources, const j
     juce::StringArray made;
     for (const auto& entry : catalogue.getEntries())
     {
+        if (! entry.storedInResources)
+            continue;
+
         made.add (entry.fileName);
         juce::MemoryBlock fresh, committed;
         scratch.getChildFile (entry.fileName).loadFileAsData (fresh);

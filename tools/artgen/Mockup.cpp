@@ -1,6 +1,6 @@
 #include "Mockup.h"
 
-#include "KnobStrip.h"
+#include "kit/KnobStrip.h"
 
 namespace
 {
@@ -15,8 +15,8 @@ struct Pictures
 
 void drawKnob (juce::Graphics& g, const juce::Image& strip, int x, int y, float value)
 {
-    const auto frame = juce::roundToInt (value * (float) (KnobStrip::frameCount - 1));
-    g.drawImage (strip, x, y, 80, 80, 0, frame * KnobStrip::frameSize, KnobStrip::frameSize, KnobStrip::frameSize);
+    const auto frame = juce::roundToInt (value * (float) (orbel::KnobStrip::frameCount - 1));
+    g.drawImage (strip, x, y, 80, 80, 0, frame * orbel::KnobStrip::frameSize, orbel::KnobStrip::frameSize, orbel::KnobStrip::frameSize);
 }
 
 void drawPicture (juce::Graphics& g, const juce::Image& image, float x, float y)

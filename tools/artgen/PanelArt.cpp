@@ -1,6 +1,6 @@
 #include "PanelArt.h"
 
-#include "Palette.h"
+#include "kit/SkinPalette.h"
 #include "Shading.h"
 
 namespace
@@ -17,12 +17,12 @@ struct Section
 
 // Panels behind the section titles and controls of the main panel.
 const Section sections[] = {
-    { { 8.0f, 52.0f, 366.0f, 128.0f }, 28.0f, Palette::green },     // LFO
-    { { 378.0f, 52.0f, 364.0f, 128.0f }, 28.0f, Palette::blue },    // envelope
-    { { 8.0f, 184.0f, 734.0f, 128.0f }, 22.0f, Palette::grey },     // oscillator
-    { { 8.0f, 316.0f, 216.0f, 130.0f }, 28.0f, Palette::yellow },   // filter
-    { { 228.0f, 316.0f, 292.0f, 130.0f }, 28.0f, Palette::red },    // delay
-    { { 524.0f, 316.0f, 218.0f, 130.0f }, 28.0f, Palette::yellow }, // crusher
+    { { 8.0f, 52.0f, 366.0f, 128.0f }, 28.0f, orbel::SkinPalette::green },     // LFO
+    { { 378.0f, 52.0f, 364.0f, 128.0f }, 28.0f, orbel::SkinPalette::blue },    // envelope
+    { { 8.0f, 184.0f, 734.0f, 128.0f }, 22.0f, orbel::SkinPalette::grey },     // oscillator
+    { { 8.0f, 316.0f, 216.0f, 130.0f }, 28.0f, orbel::SkinPalette::yellow },   // filter
+    { { 228.0f, 316.0f, 292.0f, 130.0f }, 28.0f, orbel::SkinPalette::red },    // delay
+    { { 524.0f, 316.0f, 218.0f, 130.0f }, 28.0f, orbel::SkinPalette::yellow }, // crusher
 };
 
 void drawSection (juce::Graphics& g, const Section& s)
@@ -32,8 +32,8 @@ void drawSection (juce::Graphics& g, const Section& s)
     panel.addRoundedRectangle (s.bounds, corner);
     Shading::shadow (g, panel, 0.45f, 4, { 1, 2 });
 
-    g.setGradientFill (juce::ColourGradient (Palette::panelRaised.brighter (0.04f), 0.0f, s.bounds.getY(),
-                                             Palette::panelRaised.darker (0.08f), 0.0f, s.bounds.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (orbel::SkinPalette::panelRaised.brighter (0.04f), 0.0f, s.bounds.getY(),
+                                             orbel::SkinPalette::panelRaised.darker (0.08f), 0.0f, s.bounds.getBottom(), false));
     g.fillPath (panel);
 
     // Header band with the section's colour tape along its top edge.
@@ -41,7 +41,7 @@ void drawSection (juce::Graphics& g, const Section& s)
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (panel);
         const auto header = s.bounds.withHeight (s.headerHeight);
-        g.setColour (Palette::panelHeader);
+        g.setColour (orbel::SkinPalette::panelHeader);
         g.fillRect (header);
         g.setColour (s.colour.withMultipliedBrightness (0.9f));
         g.fillRect (header.withHeight (2.0f));
@@ -77,12 +77,12 @@ juce::Image PanelArt::background()
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (storedScale));
 
-    g.setColour (Palette::panel);
+    g.setColour (orbel::SkinPalette::panel);
     g.fillRect (0.0f, 0.0f, 750.0f, 452.0f);
 
     // Top bar strip.
-    g.setGradientFill (juce::ColourGradient (Palette::topBar.brighter (0.06f), 0.0f, 0.0f,
-                                             Palette::topBar.darker (0.1f), 0.0f, topBarHeight, false));
+    g.setGradientFill (juce::ColourGradient (orbel::SkinPalette::topBar.brighter (0.06f), 0.0f, 0.0f,
+                                             orbel::SkinPalette::topBar.darker (0.1f), 0.0f, topBarHeight, false));
     g.fillRect (0.0f, 0.0f, 750.0f, topBarHeight);
     g.setColour (juce::Colours::black.withAlpha (0.7f));
     g.fillRect (0.0f, topBarHeight, 750.0f, 1.0f);
@@ -120,7 +120,7 @@ juce::Image PanelArt::waveformBox()
     for (int i = 0; i < 5; ++i)
     {
         const auto x = 62.0f + 9.0f * (float) i;
-        Shading::well (g, { x, 10.0f, 5.0f, 5.0f }, 2.5f, Palette::well, 1.0f);
+        Shading::well (g, { x, 10.0f, 5.0f, 5.0f }, 2.5f, orbel::SkinPalette::well, 1.0f);
     }
 
     // Screen exactly where the monitor draws: (12, 26, 142, 120).
@@ -128,19 +128,19 @@ juce::Image PanelArt::waveformBox()
     Shading::well (g, screen.expanded (3.0f), 8.0f, juce::Colour (0xff161819), 2.0f);
     juce::Path glass;
     glass.addRoundedRectangle (screen, 5.0f);
-    g.setColour (Palette::screen);
+    g.setColour (orbel::SkinPalette::screen);
     g.fillPath (glass);
 
     {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (glass);
         // Pixel grid of an old display, faint enough to sit behind the wave.
-        g.setColour (Palette::grey.withAlpha (0.05f));
+        g.setColour (orbel::SkinPalette::grey.withAlpha (0.05f));
         for (float x = screen.getX() + 3.0f; x < screen.getRight(); x += 8.0f)
             g.fillRect (x, screen.getY(), 1.0f, screen.getHeight());
         for (float y = screen.getY() + 4.0f; y < screen.getBottom(); y += 8.0f)
             g.fillRect (screen.getX(), y, screen.getWidth(), 1.0f);
-        g.setColour (Palette::grey.withAlpha (0.1f));
+        g.setColour (orbel::SkinPalette::grey.withAlpha (0.1f));
         g.fillRect (screen.getX(), screen.getCentreY() - 0.5f, screen.getWidth(), 1.0f);
         // Sheen on the glass.
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.06f), 0.0f, screen.getY(),

@@ -1,6 +1,6 @@
 #include "SequencerArt.h"
 
-#include "Palette.h"
+#include "kit/SkinPalette.h"
 #include "Shading.h"
 
 namespace
@@ -32,7 +32,7 @@ juce::Image SequencerArt::background (const PixelFont& font)
     {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (outline);
-        g.setColour (Palette::accent.withMultipliedBrightness (0.9f));
+        g.setColour (orbel::SkinPalette::accent.withMultipliedBrightness (0.9f));
         g.fillRect (panel.withHeight (2.5f));
     }
     g.setColour (juce::Colours::white.withAlpha (0.12f));
@@ -42,19 +42,19 @@ juce::Image SequencerArt::background (const PixelFont& font)
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.strokePath (edge, juce::PathStrokeType (1.0f));
 
-    g.setColour (Palette::caption);
+    g.setColour (orbel::SkinPalette::caption);
     font.drawText (g, "STEP SEQUENCER", 48.0f, 27.0f, 1.0f);
-    g.setColour (Palette::caption.withAlpha (0.7f));
+    g.setColour (orbel::SkinPalette::caption.withAlpha (0.7f));
     font.drawText (g, "RATE", rateBox.getX() - 26.0f, rateBox.getY() + 4.0f, 1.0f);
-    Shading::well (g, rateBox, 3.5f, Palette::well, 0.5f);
+    Shading::well (g, rateBox, 3.5f, orbel::SkinPalette::well, 0.5f);
 
     // Step numbers over the lamps, the lamps' slots, then the grid of value cells.
     for (int k = 0; k < steps; ++k)
     {
         const auto x = firstStepX + stepPitch * (float) k;
-        g.setColour (Palette::caption.withAlpha (k % 4 == 0 ? 0.75f : 0.4f));
+        g.setColour (orbel::SkinPalette::caption.withAlpha (k % 4 == 0 ? 0.75f : 0.4f));
         font.drawCentred (g, juce::String (k + 1), { x, 40.0f, stepWidth, 8.0f }, 1.0f);
-        Shading::well (g, { x - 0.5f, lampY - 0.5f, stepWidth + 1.0f, lampHeight + 1.0f }, 2.0f, Palette::well, 0.5f);
+        Shading::well (g, { x - 0.5f, lampY - 0.5f, stepWidth + 1.0f, lampHeight + 1.0f }, 2.0f, orbel::SkinPalette::well, 0.5f);
     }
 
     for (int r = 0; r < lanes; ++r)
@@ -86,12 +86,12 @@ juce::Image SequencerArt::lamp (bool on)
     p.addRoundedRectangle (area, 3.0f);
     if (on)
     {
-        Shading::glow (g, p, Palette::accent.withAlpha (0.8f), 3);
-        g.setGradientFill (juce::ColourGradient (Palette::accent.brighter (0.5f), 0.0f, 1.0f, Palette::accent, 0.0f, 9.0f, false));
+        Shading::glow (g, p, orbel::SkinPalette::accent.withAlpha (0.8f), 3);
+        g.setGradientFill (juce::ColourGradient (orbel::SkinPalette::accent.brighter (0.5f), 0.0f, 1.0f, orbel::SkinPalette::accent, 0.0f, 9.0f, false));
     }
     else
     {
-        g.setColour (Palette::accent.withMultipliedSaturation (0.4f).withMultipliedBrightness (0.22f));
+        g.setColour (orbel::SkinPalette::accent.withMultipliedSaturation (0.4f).withMultipliedBrightness (0.22f));
     }
     g.fillPath (p);
     return image;
@@ -108,13 +108,13 @@ juce::Image SequencerArt::laneSwitch (const PixelFont& font, const juce::String&
     Shading::shadow (g, body, 0.5f, 2, { 0, 2 });
     if (on)
     {
-        Shading::raisedFace (g, area, 7.0f, Palette::accent.withMultipliedBrightness (0.85f), 1.5f);
+        Shading::raisedFace (g, area, 7.0f, orbel::SkinPalette::accent.withMultipliedBrightness (0.85f), 1.5f);
         g.setColour (juce::Colour (0xff0d1c1e));
     }
     else
     {
         Shading::raisedFace (g, area, 7.0f, juce::Colour (0xff43444a), 1.5f);
-        g.setColour (Palette::caption.withAlpha (0.9f));
+        g.setColour (orbel::SkinPalette::caption.withAlpha (0.9f));
     }
     font.drawCentred (g, name, area, 2.0f);
     return image;
@@ -139,8 +139,8 @@ juce::Image SequencerArt::randomKey (bool pressed)
         die.addEllipse (c.x + p.x - 2.0f, c.y + p.y - 2.0f, 4.0f, 4.0f);
     die.setUsingNonZeroWinding (false);
     if (pressed)
-        Shading::glow (g, die, Palette::accent.withAlpha (0.6f), 4);
-    g.setColour (pressed ? Palette::accent : Palette::iconIdle);
+        Shading::glow (g, die, orbel::SkinPalette::accent.withAlpha (0.6f), 4);
+    g.setColour (pressed ? orbel::SkinPalette::accent : orbel::SkinPalette::iconIdle);
     g.fillPath (die);
     return image;
 }

@@ -1,6 +1,6 @@
 #include "SwitchArt.h"
 
-#include "Palette.h"
+#include "kit/SkinPalette.h"
 #include "Shading.h"
 
 namespace
@@ -25,7 +25,7 @@ void drawLitPath (juce::Graphics& g, const juce::Path& path, juce::Colour colour
 {
     if (lit)
         Shading::glow (g, path, colour.withAlpha (0.7f), 5);
-    g.setColour (lit ? colour : Palette::iconDim.brighter (0.2f));
+    g.setColour (lit ? colour : orbel::SkinPalette::iconDim.brighter (0.2f));
     g.fillPath (path);
 }
 } // namespace
@@ -39,8 +39,8 @@ juce::Image SwitchArt::lampKey (bool on)
     const auto c = key.getCentre();
     juce::Path lamp;
     lamp.addEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f);
-    Shading::well (g, lamp.getBounds().expanded (1.5f), 6.0f, Palette::well, 1.0f);
-    drawLitPath (g, lamp, Palette::accent, on);
+    Shading::well (g, lamp.getBounds().expanded (1.5f), 6.0f, orbel::SkinPalette::well, 1.0f);
+    drawLitPath (g, lamp, orbel::SkinPalette::accent, on);
     if (on)
     {
         g.setColour (juce::Colours::white.withAlpha (0.6f));
@@ -67,7 +67,7 @@ juce::Image SwitchArt::syncKey (bool on)
     flag.cubicTo (c.x + 7.2f, c.y - 3.5f, c.x + 4.0f, c.y - 4.5f, c.x + 2.6f, c.y - 5.5f);
     flag.closeSubPath();
     note.addPath (flag);
-    drawLitPath (g, note, Palette::accent, on);
+    drawLitPath (g, note, orbel::SkinPalette::accent, on);
     return image;
 }
 
@@ -92,7 +92,7 @@ juce::Image SwitchArt::filterKey (bool highPass)
     juce::Path stroke;
     juce::PathStrokeType (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
         .createStrokedPath (stroke, curve);
-    drawLitPath (g, stroke, Palette::yellow, true);
+    drawLitPath (g, stroke, orbel::SkinPalette::yellow, true);
     return image;
 }
 
@@ -102,11 +102,11 @@ juce::Image SwitchArt::lfoShape (int number)
     juce::Graphics g (image);
 
     const auto screen = juce::Rectangle<float> (2.0f, 2.0f, 68.0f, 68.0f);
-    Shading::well (g, screen, 9.0f, Palette::screen, 2.0f);
+    Shading::well (g, screen, 9.0f, orbel::SkinPalette::screen, 2.0f);
 
     // Faint grid: centre line and quarter marks.
     const auto plot = screen.reduced (12.0f, 16.0f);
-    g.setColour (Palette::green.withAlpha (0.12f));
+    g.setColour (orbel::SkinPalette::green.withAlpha (0.12f));
     g.fillRect (juce::Rectangle<float> (screen.getX() + 5.0f, plot.getCentreY() - 0.5f, screen.getWidth() - 10.0f, 1.0f));
     for (int i = 1; i < 4; ++i)
         g.fillRect (juce::Rectangle<float> (plot.getX() + plot.getWidth() * (float) i / 4.0f - 0.5f,
@@ -165,8 +165,8 @@ juce::Image SwitchArt::lfoShape (int number)
     juce::Path stroke;
     juce::PathStrokeType (3.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square)
         .createStrokedPath (stroke, shape);
-    Shading::glow (g, stroke, Palette::green.withAlpha (0.8f), 6);
-    g.setColour (Palette::green.brighter (0.3f));
+    Shading::glow (g, stroke, orbel::SkinPalette::green.withAlpha (0.8f), 6);
+    g.setColour (orbel::SkinPalette::green.brighter (0.3f));
     g.fillPath (stroke);
 
     // Glass: a faint sheen over the top half.
@@ -193,10 +193,10 @@ juce::Image SwitchArt::sequencerPower (const PixelFont& font, bool on)
 
     juce::Path lamp;
     lamp.addEllipse (area.getX() + 8.0f, area.getCentreY() - 4.0f, 8.0f, 8.0f);
-    Shading::well (g, lamp.getBounds().expanded (1.5f), 5.0f, Palette::well, 1.0f);
-    drawLitPath (g, lamp, Palette::accent, on);
+    Shading::well (g, lamp.getBounds().expanded (1.5f), 5.0f, orbel::SkinPalette::well, 1.0f);
+    drawLitPath (g, lamp, orbel::SkinPalette::accent, on);
 
-    g.setColour (on ? Palette::caption.brighter (0.4f) : Palette::caption.withAlpha (0.8f));
+    g.setColour (on ? orbel::SkinPalette::caption.brighter (0.4f) : orbel::SkinPalette::caption.withAlpha (0.8f));
     font.drawCentred (g, "SEQ", area.withTrimmedLeft (20.0f).withTrimmedRight (4.0f), 2.0f);
     return image;
 }
@@ -208,7 +208,7 @@ juce::Image SwitchArt::editorButton (const PixelFont& font, bool pressed)
 
     const auto area = juce::Rectangle<float> (2.0f, 2.0f, 136.0f, 36.0f);
     Shading::raisedFace (g, area, 8.0f, pressed ? juce::Colour (0xff4a4a4a) : juce::Colour (0xff565656), 3.0f);
-    g.setColour (pressed ? Palette::accent : Palette::caption);
+    g.setColour (pressed ? orbel::SkinPalette::accent : orbel::SkinPalette::caption);
     font.drawCentred (g, "EDITOR", area.translated (0.0f, pressed ? 1.0f : 0.0f), 2.0f);
     return image;
 }

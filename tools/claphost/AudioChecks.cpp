@@ -127,18 +127,7 @@ void render (PluginRunner& runner, uint64_t total, BlockSizer& sizer, std::vecto
 
 ScheduledEvent clapNote (uint64_t at, bool on, int key, double velocity = 0.8, int channel = 0)
 {
-    return { at, [=] (InputEventList& list, uint32_t time)
-             {
-                 clap_event_note_t e {};
-                 e.header = { sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID,
-                              static_cast<uint16_t> (on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF), 0 };
-                 e.note_id = -1;
-                 e.port_index = 0;
-                 e.channel = static_cast<int16_t> (channel);
-                 e.key = static_cast<int16_t> (key);
-                 e.velocity = velocity;
-                 list.add (e);
-             } };
+    return { at, [=] (InputEventList& list, uint32_t time) { list.add (makeNoteEvent (on, time, key, velocity, channel)); } };
 }
 
 ScheduledEvent midiEvent (uint64_t at, uint8_t status, uint8_t data1, uint8_t data2)

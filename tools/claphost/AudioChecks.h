@@ -22,7 +22,12 @@ struct HostOptions
     std::string expectSize, expectMinSize, expectMaxSize;
     std::string skinBackground;
     bool expectParametersOnScreen = false; // gui mode: host automation must change the editor's pixels
+    bool leftHandedMouse = false;          // gui mode: the plug-in's left-handed mouse option is on
     std::string onlyDocument; // hostile-state: only the document of this name (all when empty)
+    // which host extensions the host offers (the plug-in's roads without them are tried too)
+    bool offerTimers = true;
+    bool offerDescriptors = true;
+    double idleSeconds = 10.0; // idle mode: how long the idle host is measured
 };
 
 /** Counts failed checks and prints each one. */

@@ -1,5 +1,7 @@
 #include "GuiChecks.h"
 
+#include "GuiSupport.h"
+#include "MouseChecks.h"
 #include "PluginRunner.h"
 #include "hostcheck/SkinCheck.h"
 #include "hostcheck/XCapture.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,7 +29,6 @@
 namespace
 {
 constexpr uint32_t kAudioBlock = 256;  // samples per block of the background audio thread
-constexpr int kPumpIntervalMs = 5;     // how often the main loop looks at timers and X events
 // The skin's pictures are made when the first editor opens; a hang guard for a release build on
 // a busy machine, stretched for the build and the machine (tests/WaitGuard.h).
 constexpr auto kSkinTimeout = std::chrono::seconds (90);
@@ -46,46 +48,6 @@ int nonFatalXErrorHandler (Display*, XErrorEvent*)
 {
     ++xErrors;
     return 0;
-}
-
-/** What the main loop saw of the machine while it pumped: how long past their time its sleeps
-    woke (the time this thread, which also runs the editor, waited for a processor), and the
-    longest the plug-in's timer and main-thread calls took (its sync and paint). */
-struct PumpLoad
-{
-    double lateSeconds = 0.0;
-    double longestCallSeconds = 0.0;
-};
-
-void pump (Display* display, PluginRunner& runner, double seconds, PumpLoad* load = nullptr)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::duration<double> (seconds);
-
-    while (Clock::now() < end)
-    {
-        while (XPending (display) > 0)
-        {
-            XEvent event;
-            XNextEvent (display, &event);
-        }
-
-        const auto callStart = Clock::now();
-        runner.host.runDueTimers (runner.plugin, runner.timerSupport);
-
-        if (runner.host.callbackRequests.exchange (0) > 0)
-            runner.plugin->on_main_thread (runner.plugin);
-
-        const auto sleepStart = Clock::now();
-        std::this_thread::sleep_for (std::chrono::milliseconds (kPumpIntervalMs));
-
-        if (load != nullptr)
-        {
-            const auto woke = Clock::now();
-            load->longestCallSeconds = std::max (load->longestCallSeconds, std::chrono::duration<double> (sleepStart - callStart).count());
-            load->lateSeconds += std::max (0.0, std::chrono::duration<double> (woke - sleepStart).count() - kPumpIntervalMs / 1000.0);
-        }
-    }
 }
 
 /** The share of the window's pixels that differ from the host's own background: the
@@ -161,9 +123,9 @@ std::string withoutSpaces (std::string text)
     return text;
 }
 
-/** Where the plug-in keeps its product settings: <data folder>/<vendor>/Settings/<name>.vls;
-    empty when neither variable names a data folder. */
-std::filesystem::path settingsFile (const clap_plugin_descriptor_t& descriptor)
+/** Where the plug-in keeps its settings: <data folder>/<vendor>/Settings, made when missing;
+    empty when there is no data folder. */
+std::filesystem::path settingsFolder (const clap_plugin_descriptor_t& descriptor)
 {
     const char* xdg = std::getenv ("XDG_DATA_HOME");
     const char* home = std::getenv ("HOME");
@@ -176,9 +138,20 @@ std::filesystem::path settingsFile (const clap_plugin_descriptor_t& descriptor)
     else
         return {};
 
-    const auto name = withoutSpaces (descriptor.name != nullptr ? descriptor.name : "");
     folder /= withoutSpaces (descriptor.vendor != nullptr ? descriptor.vendor : "");
-    return folder / "Settings" / (name + ".vls");
+    folder /= "Settings";
+
+    std::error_code error;
+    std::filesystem::create_directories (folder, error);
+    return folder;
+}
+
+/** Where the plug-in keeps its product settings: <settings folder>/<name>.vls; empty when
+    there is no data folder. */
+std::filesystem::path settingsFile (const clap_plugin_descriptor_t& descriptor)
+{
+    const auto folder = settingsFolder (descriptor);
+    return folder.empty() ? folder : folder / (withoutSpaces (descriptor.name != nullptr ? descriptor.name : "") + ".vls");
 }
 
 /** Writes the plug-in's product settings file with only the editor scale in it, where the
@@ -186,11 +159,10 @@ std::filesystem::path settingsFile (const clap_plugin_descriptor_t& descriptor)
 bool writeWindowScale (const clap_plugin_descriptor_t& descriptor, double scale)
 {
     const auto path = settingsFile (descriptor);
+
     if (path.empty())
         return false;
 
-    std::error_code error;
-    std::filesystem::create_directories (path.parent_path(), error);
     const auto name = withoutSpaces (descriptor.name != nullptr ? descriptor.name : "");
     std::ofstream file (path, std::ios::trunc);
     file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" << name << "_GLOBAL_SETTINGS WindowSize=\"" << scale
@@ -206,6 +178,23 @@ double readWindowScale (const clap_plugin_descriptor_t& descriptor)
     const std::string key = "WindowSize=\"";
     const auto at = text.find (key);
     return at == std::string::npos ? -1.0 : std::atof (text.c_str() + at + key.size());
+}
+
+/** Writes the maker's settings file, shared by the maker's products, with the news switched
+    off and the left-handed mouse on: <settings folder>/<vendor>.vls. */
+bool writeLeftHandedMouse (const clap_plugin_descriptor_t& descriptor)
+{
+    const auto folder = settingsFolder (descriptor);
+
+    if (folder.empty())
+        return false;
+
+    auto vendor = withoutSpaces (descriptor.vendor != nullptr ? descriptor.vendor : "");
+    std::ofstream file (folder / (vendor + ".vls"), std::ios::trunc);
+    std::transform (vendor.begin(), vendor.end(), vendor.begin(), [] (unsigned char c) { return (char) std::toupper (c); });
+    file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" << vendor
+         << "_GLOBAL_SETTINGS VL-pn1=\"0\" VL-LHMouse=\"1\"/>\n";
+    return file.good();
 }
 
 Size editorSize (const clap_plugin_gui_t* gui, const clap_plugin_t* plugin)
@@ -280,40 +269,6 @@ void checkHeldToLimit (Display* display, PluginRunner& runner, Window parent, ui
     }
 }
 
-/** Host values queued for the audio thread's next block, and what the plug-in sent back from
-    its blocks (gestures and values). The audio thread and the main loop share it. */
-struct ControlTraffic
-{
-    void send (clap_id id, double value)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        pending.emplace_back (id, value);
-    }
-
-    std::vector<std::pair<clap_id, double>> takePending()
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return std::exchange (pending, {});
-    }
-
-    void collect (OutputEventList& outputs)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        received.insert (received.end(), outputs.received().begin(), outputs.received().end());
-        outputs.clear();
-    }
-
-    std::vector<OutputEventList::Received> takeReceived()
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return std::exchange (received, {});
-    }
-
-    std::mutex lock;
-    std::vector<std::pair<clap_id, double>> pending;
-    std::vector<OutputEventList::Received> received;
-};
-
 /** The kinds of the plug-in's events for one parameter, in order: 'b' gesture begin, 'v' value,
     'e' gesture end. */
 std::string gestureKinds (const std::vector<OutputEventList::Received>& events, clap_id id)
@@ -355,72 +310,6 @@ std::string pumpUntilGestureEnds (Display* display, PluginRunner& runner, Contro
     while (kinds.find ('e') == std::string::npos && std::chrono::steady_clock::now() < end);
 
     return kinds;
-}
-
-/** Runs xdotool on the host's window (coordinates in the window); true when it ran. */
-bool xdotool (Window window, const std::string& actions)
-{
-    const auto command = "xdotool " + actions;
-    std::string expanded;
-
-    // Every "mousemove X Y" is made relative to the host's window.
-    const auto windowText = "mousemove --window " + std::to_string (window) + " ";
-    size_t from = 0;
-
-    for (size_t at; (at = command.find ("mousemove ", from)) != std::string::npos; from = at + 10)
-        expanded += command.substr (from, at - from) + windowText;
-
-    expanded += command.substr (from);
-    return std::system (expanded.c_str()) == 0;
-}
-
-/** The pixels of one design rectangle of the editor (750 x 452 design units in a window of
-    width x height pixels). */
-std::vector<unsigned long> regionPixels (Display* display, Window window, unsigned width, unsigned height,
-                                         int x, int y, int w, int h)
-{
-    const double scale = static_cast<double> (width) / 750.0;
-    const auto left = static_cast<int> (x * scale), top = static_cast<int> (y * scale);
-    const auto right = std::min (static_cast<int> ((x + w) * scale), static_cast<int> (width));
-    const auto bottom = std::min (static_cast<int> ((y + h) * scale), static_cast<int> (height));
-    std::vector<unsigned long> pixels;
-
-    if (right <= left || bottom <= top)
-        return pixels;
-
-    XImage* image = XGetImage (display, window, left, top, static_cast<unsigned> (right - left),
-                               static_cast<unsigned> (bottom - top), AllPlanes, ZPixmap);
-
-    if (image == nullptr)
-        return pixels;
-
-    for (int py = 0; py < bottom - top; ++py)
-        for (int px = 0; px < right - left; ++px)
-            pixels.push_back (XGetPixel (image, px, py));
-
-    XDestroyImage (image);
-    return pixels;
-}
-
-std::string xy (double x, double y)
-{
-    return std::to_string (static_cast<int> (std::lround (x))) + " " + std::to_string (static_cast<int> (std::lround (y)));
-}
-
-clap_id parameterNamed (const PluginRunner& runner, const std::string& name)
-{
-    if (runner.params == nullptr)
-        return CLAP_INVALID_ID;
-
-    for (uint32_t i = 0; i < runner.params->count (runner.plugin); ++i)
-    {
-        clap_param_info_t info {};
-
-        if (runner.params->get_info (runner.plugin, i, &info) && name == info.name)
-            return info.id;
-    }
-
-    return CLAP_INVALID_ID;
 }
 
 /** The main panel's controls against the host: automation moves the Cutoff knob within two
@@ -556,6 +445,9 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
         log.check (writeWindowScale (*descriptor, options.windowScale),
                    "editor scale " + std::to_string (options.windowScale) + " written to the plug-in's settings");
 
+    if (descriptor != nullptr && options.leftHandedMouse)
+        log.check (writeLeftHandedMouse (*descriptor), "left-handed mouse written to the maker's settings");
+
     hostcheck::RgbImage background;
 
     if (! options.skinBackground.empty())
@@ -630,6 +522,9 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
                 events.add (makeParamValueEvent (id, value, 0));
             }
 
+            for (const bool on : traffic.takeNotes())
+                events.add (makeNoteEvent (on, 0));
+
             if (sendHostMoves.exchange (false))
             {
                 for (const auto& [id, value] : hostMoves)
@@ -639,16 +534,7 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
             }
 
             if (block % 200 == 0 && ! notesPaused.load())
-            {
-                clap_event_note_t e {};
-                const bool on = (block / 200) % 2 == 0;
-                e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID,
-                             static_cast<uint16_t> (on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF), 0 };
-                e.note_id = -1;
-                e.key = 60;
-                e.velocity = 0.8;
-                events.add (e);
-            }
+                events.add (makeNoteEvent ((block / 200) % 2 == 0, 0));
 
             runner.processBlock (kAudioBlock, events, nullptr);
             traffic.collect (runner.outputEvents);
@@ -749,8 +635,12 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
                        "the editor shows parameter values the host sends while processing");
         }
 
-        if (options.expectParametersOnScreen)
+        // (The drag and click of the controls check are made with the left button.)
+        if (options.expectParametersOnScreen && ! options.leftHandedMouse)
             checkControls (display, runner, parent, width, height, traffic, log);
+
+        if (options.expectParametersOnScreen)
+            runMouseChecks (display, runner, parent, width, height, traffic, options.leftHandedMouse, log);
 
         notesPaused = false;
 

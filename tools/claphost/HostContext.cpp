@@ -3,9 +3,24 @@
 #include <clap/ext/timer-support.h>
 #include <clap/plugin.h>
 
+#include <algorithm>
 #include <cstring>
 
-HostContext::HostContext() : mainThread (std::this_thread::get_id())
+namespace
+{
+// What hosts made from now on offer (setOffered).
+std::atomic<bool> offerTimers { true };
+std::atomic<bool> offerDescriptors { true };
+} // namespace
+
+void HostContext::setOffered (bool timers, bool fileDescriptors)
+{
+    offerTimers = timers;
+    offerDescriptors = fileDescriptors;
+}
+
+HostContext::HostContext()
+    : mainThread (std::this_thread::get_id()), offersTimers (offerTimers), offersDescriptors (offerDescriptors)
 {
     host.clap_version = CLAP_VERSION;
     host.host_data = this;
@@ -24,7 +39,9 @@ HostContext::HostContext() : mainThread (std::this_thread::get_id())
         if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
             return &self.threadCheck;
         if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
-            return &self.timerSupport;
+            return self.offersTimers ? &self.timerSupport : nullptr;
+        if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+            return self.offersDescriptors ? &self.fdSupport : nullptr;
         if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)
             return &self.params;
         if (std::strcmp (id, CLAP_EXT_GUI) == 0)
@@ -83,6 +100,22 @@ HostContext::HostContext() : mainThread (std::this_thread::get_id())
         }
 
         return false;
+    };
+
+    // A descriptor is watched by the main loop (PluginRunner::runMainLoop) until unregistered.
+    fdSupport.register_fd = [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+    { return from (h).watchDescriptor (fd, flags, true); };
+    fdSupport.modify_fd = [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+    { return from (h).watchDescriptor (fd, flags, false); };
+    fdSupport.unregister_fd = [] (const clap_host_t* h, int fd)
+    {
+        auto& self = from (h);
+
+        if (! self.isMainThread())
+            ++self.wrongThreadCalls;
+
+        const std::lock_guard<std::mutex> lock (self.timerLock);
+        return self.descriptors.erase (fd) > 0;
     };
 
     params.rescan = [] (const clap_host_t* h, clap_param_rescan_flags)
@@ -158,4 +191,50 @@ size_t HostContext::timerCount() const
 {
     const std::lock_guard<std::mutex> lock (timerLock);
     return timers.size();
+}
+
+bool HostContext::watchDescriptor (int fd, clap_posix_fd_flags_t flags, bool isNew)
+{
+    if (! isMainThread())
+        ++wrongThreadCalls;
+
+    const std::lock_guard<std::mutex> lock (timerLock);
+    const bool known = descriptors.count (fd) > 0;
+
+    // a new descriptor must not be known yet, a modified one must be
+    if (fd < 0 || known == isNew)
+        return false;
+
+    descriptors[fd] = flags;
+
+    if (isNew)
+        ++descriptorRegistrations;
+
+    return true;
+}
+
+int HostContext::millisecondsToNextTimer() const
+{
+    const std::lock_guard<std::mutex> lock (timerLock);
+
+    if (timers.empty())
+        return -1;
+
+    const auto now = std::chrono::steady_clock::now();
+    auto next = timers.front().due;
+
+    for (const auto& t : timers)
+        next = std::min (next, t.due);
+
+    if (next <= now)
+        return 0;
+
+    // rounded up, so that a wait of that long finds the timer due
+    return static_cast<int> (std::chrono::ceil<std::chrono::milliseconds> (next - now).count());
+}
+
+std::map<int, clap_posix_fd_flags_t> HostContext::watchedDescriptors() const
+{
+    const std::lock_guard<std::mutex> lock (timerLock);
+    return descriptors;
 }

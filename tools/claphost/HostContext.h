@@ -9,8 +9,11 @@
 #include <clap/ext/timer-support.h>
 #include <clap/host.h>
 
+#include "plugin/clap/ClapPosixFdSupport.h"
+
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,6 +24,10 @@ class HostContext
 {
 public:
     HostContext();
+
+    /** Whether hosts made from now on offer timer-support and posix-fd-support (both by
+        default), so that a plug-in's roads with and without them can be tried. */
+    static void setOffered (bool timers, bool fileDescriptors);
 
     HostContext (const HostContext&) = delete;
     HostContext& operator= (const HostContext&) = delete;
@@ -35,6 +42,12 @@ public:
 
     size_t timerCount() const;
 
+    /** Milliseconds until the next timer is due (0: one is due now), or -1 without timers. */
+    int millisecondsToNextTimer() const;
+
+    /** The descriptors the plug-in asked to have watched, with what for. */
+    std::map<int, clap_posix_fd_flags_t> watchedDescriptors() const;
+
     std::atomic<int> flushRequests { 0 };
     std::atomic<int> callbackRequests { 0 };
     std::atomic<int> restartRequests { 0 };
@@ -45,6 +58,7 @@ public:
     std::atomic<uint32_t> requestedWidth { 0 };
     std::atomic<uint32_t> requestedHeight { 0 };
     std::atomic<int> wrongThreadCalls { 0 };
+    std::atomic<int> descriptorRegistrations { 0 };
 
 private:
     struct Timer
@@ -56,17 +70,21 @@ private:
 
     static HostContext& from (const clap_host_t* h) { return *static_cast<HostContext*> (h->host_data); }
     bool isMainThread() const { return std::this_thread::get_id() == mainThread; }
+    bool watchDescriptor (int fd, clap_posix_fd_flags_t flags, bool isNew);
 
     clap_host_t host {};
     std::thread::id mainThread;
+    const bool offersTimers, offersDescriptors;
     std::atomic<std::thread::id> audioThread {};
 
-    mutable std::mutex timerLock;
+    mutable std::mutex timerLock; // guards the timers and the descriptors
     std::vector<Timer> timers;
     clap_id nextTimerId = 1;
+    std::map<int, clap_posix_fd_flags_t> descriptors;
 
     clap_host_thread_check_t threadCheck {};
     clap_host_timer_support_t timerSupport {};
+    clap_host_posix_fd_support_t fdSupport {};
     clap_host_params_t params {};
     clap_host_gui_t gui {};
     clap_host_state_t state {};

@@ -70,3 +70,16 @@ inline clap_event_param_value_t makeParamValueEvent (clap_id id, double value, u
     e.value = value;
     return e;
 }
+
+/** A note-on or note-off at a sample offset, of the CLAP dialect. */
+inline clap_event_note_t makeNoteEvent (bool on, uint32_t time, int key = 60, double velocity = 0.8, int channel = 0)
+{
+    clap_event_note_t e {};
+    e.header = { sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, static_cast<uint16_t> (on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF), 0 };
+    e.note_id = -1;
+    e.port_index = 0;
+    e.channel = static_cast<int16_t> (channel);
+    e.key = static_cast<int16_t> (key);
+    e.velocity = velocity;
+    return e;
+}

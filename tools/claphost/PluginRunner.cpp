@@ -2,6 +2,8 @@
 
 #include "AllocationCounter.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,6 +44,7 @@ bool PluginRunner::create (const clap_plugin_factory_t* factory, const std::stri
     notePorts = static_cast<const clap_plugin_note_ports_t*> (ext (CLAP_EXT_NOTE_PORTS));
     gui = static_cast<const clap_plugin_gui_t*> (ext (CLAP_EXT_GUI));
     timerSupport = static_cast<const clap_plugin_timer_support_t*> (ext (CLAP_EXT_TIMER_SUPPORT));
+    fdSupport = static_cast<const clap_plugin_posix_fd_support_t*> (ext (CLAP_EXT_POSIX_FD_SUPPORT));
     return true;
 }
 
@@ -140,4 +143,82 @@ void PluginRunner::clearRecording()
 {
     left.clear();
     right.clear();
+}
+
+PluginRunner::MainLoopEvents PluginRunner::waitForMainLoopEvents (int maxWaitMs, int extraFd)
+{
+    std::vector<pollfd> watched;
+
+    for (const auto& [fd, flags] : host.watchedDescriptors())
+    {
+        short events = 0;
+
+        if ((flags & CLAP_POSIX_FD_READ) != 0)
+            events |= POLLIN;
+
+        if ((flags & CLAP_POSIX_FD_WRITE) != 0)
+            events |= POLLOUT;
+
+        watched.push_back ({ fd, events, 0 });
+    }
+
+    if (extraFd >= 0)
+        watched.push_back ({ extraFd, POLLIN, 0 });
+
+    MainLoopEvents ready;
+    ready.waitedMs = host.millisecondsToNextTimer();
+
+    if (ready.waitedMs < 0 || ready.waitedMs > maxWaitMs)
+        ready.waitedMs = maxWaitMs;
+
+    if (host.callbackRequests.load() > 0)
+        ready.waitedMs = 0;
+
+    poll (watched.data(), static_cast<nfds_t> (watched.size()), ready.waitedMs);
+
+    for (const auto& w : watched)
+    {
+        if (w.revents == 0)
+            continue;
+
+        if (w.fd == extraFd)
+        {
+            ready.extraReady = true;
+            continue;
+        }
+
+        clap_posix_fd_flags_t flags = 0;
+
+        if ((w.revents & POLLIN) != 0)
+            flags |= CLAP_POSIX_FD_READ;
+
+        if ((w.revents & POLLOUT) != 0)
+            flags |= CLAP_POSIX_FD_WRITE;
+
+        if ((w.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+            flags |= CLAP_POSIX_FD_ERROR;
+
+        ready.descriptors.emplace_back (w.fd, flags);
+    }
+
+    return ready;
+}
+
+void PluginRunner::dispatchMainLoopEvents (const MainLoopEvents& events)
+{
+    for (const auto& [fd, flags] : events.descriptors)
+        if (fdSupport != nullptr && fdSupport->on_fd != nullptr)
+            fdSupport->on_fd (plugin, fd, flags);
+
+    host.runDueTimers (plugin, timerSupport);
+
+    if (host.callbackRequests.exchange (0) > 0)
+        plugin->on_main_thread (plugin);
+}
+
+bool PluginRunner::runMainLoop (int maxWaitMs, int extraFd)
+{
+    const auto events = waitForMainLoopEvents (maxWaitMs, extraFd);
+    dispatchMainLoopEvents (events);
+    return events.extraReady;
 }

@@ -15,6 +15,7 @@
 #include <clap/process.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 /** One plug-in instance driven by the test host: creation, activation and block rendering
@@ -43,6 +44,26 @@ public:
     /** Clears the recorded output. */
     void clearRecording();
 
+    /** What a wait of the host's main loop found ready. */
+    struct MainLoopEvents
+    {
+        std::vector<std::pair<int, clap_posix_fd_flags_t>> descriptors; // the plug-in's, ready
+        bool extraReady = false; // the caller's own descriptor is ready to read
+        int waitedMs = 0;        // the longest the wait could have lasted
+    };
+
+    /** The waiting half of a turn of the host's main loop, as a Linux host runs it: waits (at
+        most maxWaitMs) until a descriptor the plug-in asked to have watched, a timer of the
+        plug-in, a requested main-thread callback or extraFd (-1: none) is ready. Main thread. */
+    MainLoopEvents waitForMainLoopEvents (int maxWaitMs, int extraFd = -1);
+
+    /** The other half: calls the plug-in back for the ready descriptors, the timers that are due
+        and a requested main-thread callback. Main thread. */
+    void dispatchMainLoopEvents (const MainLoopEvents& events);
+
+    /** Both halves; returns true when extraFd is ready to read. */
+    bool runMainLoop (int maxWaitMs, int extraFd = -1);
+
     const clap_plugin_t* plugin = nullptr;
     HostContext host;
     OutputEventList outputEvents;
@@ -53,6 +74,7 @@ public:
     const clap_plugin_note_ports_t* notePorts = nullptr;
     const clap_plugin_gui_t* gui = nullptr;
     const clap_plugin_timer_support_t* timerSupport = nullptr;
+    const clap_plugin_posix_fd_support_t* fdSupport = nullptr;
 
     std::vector<float> left, right; // everything rendered since the last clearRecording
     bool countAllocations = false;  // count heap allocations inside process calls

@@ -1,18 +1,24 @@
 // claphost: a small CLAP host that loads one .clap file and checks it.
 //
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
-//            [--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup] [--gui-seconds S] [--screenshot FILE]
+//            [--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup|idle] [--gui-seconds S] [--screenshot FILE]
+//            [--idle-seconds S] [--pin-to-one-core] [--no-timer-support] [--no-fd-support]
 //            [--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]
-//            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen]
+//            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen] [--left-handed]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
 //            [--expect-version V] [--expect-feature F] [--expect-bypass PARAMETER]
 //
-// Exit status 0 when every check passed.
+// Exit status 0 when every check passed. startup and idle print their figures as "name value"
+// lines. --pin-to-one-core keeps the whole process (the plug-in's threads too) on the core it
+// starts on; --no-timer-support and --no-fd-support leave those host extensions out.
 
 #include "AudioChecks.h"
 #include "ClapModule.h"
 #include "GuiChecks.h"
+#include "HostContext.h"
 #include "StartupFigures.h"
+
+#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +29,27 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
-                          "[--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup] [--gui-seconds S] [--screenshot FILE] "
+                          "[--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup|idle] [--gui-seconds S] [--screenshot FILE] "
+                          "[--idle-seconds S] [--pin-to-one-core] [--no-timer-support] [--no-fd-support] "
                           "[--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] "
-                          "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] "
+                          "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] [--left-handed] "
                           "[--expect-id ID] [--expect-name N] [--expect-vendor V] [--expect-version V] "
                           "[--expect-feature F] [--expect-bypass PARAMETER]\n");
     return 2;
+}
+
+/** Keeps this process, and every thread it starts later, on the core it runs on now. */
+bool pinToOneCore()
+{
+    const int core = sched_getcpu();
+
+    if (core < 0)
+        return false;
+
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    CPU_SET (core, &set);
+    return sched_setaffinity (0, sizeof (set), &set) == 0;
 }
 } // namespace
 
@@ -36,6 +57,7 @@ int main (int argc, char** argv)
 {
     HostOptions options;
     std::string mode = "audio";
+    bool pin = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -58,6 +80,14 @@ int main (int argc, char** argv)
             mode = value();
         else if (arg == "--gui-seconds")
             options.guiSeconds = std::atof (value().c_str());
+        else if (arg == "--idle-seconds")
+            options.idleSeconds = std::atof (value().c_str());
+        else if (arg == "--pin-to-one-core")
+            pin = true;
+        else if (arg == "--no-timer-support")
+            options.offerTimers = false;
+        else if (arg == "--no-fd-support")
+            options.offerDescriptors = false;
         else if (arg == "--screenshot")
             options.screenshot = value();
         else if (arg == "--window-scale")
@@ -72,6 +102,8 @@ int main (int argc, char** argv)
             options.skinBackground = value();
         else if (arg == "--expect-parameters-on-screen")
             options.expectParametersOnScreen = true;
+        else if (arg == "--left-handed")
+            options.leftHandedMouse = true;
         else if (arg == "--document")
             options.onlyDocument = value();
         else if (arg == "--expect-id")
@@ -92,15 +124,27 @@ int main (int argc, char** argv)
             return usage();
     }
 
-    if (options.pluginPath.empty() || ! (options.sampleRate > 0.0))
+    if (options.pluginPath.empty() || ! (options.sampleRate > 0.0) || ! (options.idleSeconds > 0.0))
         return usage();
 
+    if (pin && ! pinToOneCore())
+    {
+        std::fprintf (stderr, "cannot pin the process to one core\n");
+        return 1;
+    }
+
+    HostContext::setOffered (options.offerTimers, options.offerDescriptors);
     CheckLog log;
 
     // Figures of a fresh process: nothing may be loaded before them.
-    if (mode == "startup")
+    if (mode == "startup" || mode == "idle")
     {
-        runStartupFigures (options, log);
+        if (mode == "startup")
+            runStartupFigures (options, log);
+        else
+            runIdleChecks (options, log);
+
+        std::printf ("%s: %d failed check(s)\n", log.failures() == 0 ? "PASS" : "FAIL", log.failures());
         return log.failures() == 0 ? 0 : 1;
     }
 

@@ -5,11 +5,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "claphost/AllocationCounter.h"
+#include "hostcheck/FontFolderWatch.h"
 #include "hostcheck/HostChecks.h"
-#include "tests/WaitGuard.h"
+#include "hostcheck/HostFigures.h"
 #include "hostcheck/HostileDocuments.h"
 #include "hostcheck/SkinCheck.h"
 #include "hostcheck/XCapture.h"
+#include "tests/WaitGuard.h"
 
 // The plug-in's own calls, for what JUCE's hosting classes do not pass on (pin properties).
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -23,6 +25,13 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+namespace juce
+{
+// The framework's own step of its message loop (juce_events, Linux): with false, it sleeps until
+// a message or a window event is due, as a host's loop does.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -38,7 +47,8 @@ int usage()
     std::puts ("usage: zapling_vst2host <plugin.so> [--rate R] [--block N|random] [--document NAME]\n"
                "       [--screenshot out.png] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]\n"
                "       [--expect-max-size WxH] [--skin-background picture.png]\n"
-               "       identity|render|state|hostile-state|instances|transport|extremes|first-note|pitch|longblock|editor");
+               "       [--idle-seconds S]\n"
+               "       identity|render|state|hostile-state|instances|transport|extremes|first-note|pitch|longblock|editor|idle");
     return 2;
 }
 
@@ -781,6 +791,49 @@ void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions&
     r.check (p.getActiveEditor() == nullptr && left == 0,
              "the editor closes: the plug-in destroyed its window (" + std::to_string (left) + " left)");
 }
+// Idle: the host's loop runs this long before anything is measured, so start-up work is over.
+constexpr double kIdleSettleSeconds = 1.0;
+// How long the idle check waits at most for the plug-in's message thread to settle into its
+// sleep, on a busy machine, before the build's and the machine's stretch (tests/WaitGuard.h).
+constexpr std::chrono::seconds kIdleGuard { 20 };
+
+/** Runs the host's message loop as a host does when nothing happens: sleeping until a message
+    or a window event is due. A timer of the host's own ends the last step when the time is up
+    (the framework's step returns only after it has dispatched something). */
+void idleFor (double seconds)
+{
+    struct End : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            due = true;
+        }
+
+        bool due = false;
+    } end;
+
+    end.startTimer (juce::jmax (1, juce::roundToInt (seconds * 1000.0)));
+
+    while (! end.due)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+/** One instance, prepared and not processing, no editor, while the host idles: the framework's
+    message thread in the plug-in sleeps until there is work and nothing reads the system fonts;
+    prints the idle figures. */
+void checkIdle (Host& host, hostcheck::FontFolderWatch& fonts, const std::vector<hostcheck::ThreadSample>& hostThreads,
+                double seconds)
+{
+    auto& r = host.report;
+    idleFor (kIdleSettleSeconds);
+    r.check (hostcheck::waitForSleepingPluginThread (hostThreads, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); },
+                                                     zapling::test::guard (kIdleGuard)),
+             "the plug-in's message thread sleeps until there is work");
+    hostcheck::reportIdleFigures (hostThreads, idleFor, seconds);
+    r.check (! fonts.wasRead(), "nothing read the system fonts while no editor was open");
+    r.check (! hostcheck::isMapped (hostcheck::kNetworkLibrary), "no network library was loaded while nothing was downloaded");
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -809,6 +862,12 @@ int main (int argc, char* argv[])
 
     const juce::File pluginFile (args[0]);
     const auto command = args[args.size() - 1];
+
+    // Before the plug-in is loaded: the framework reads the font path once per process.
+    std::unique_ptr<hostcheck::FontFolderWatch> fonts;
+    if (command == "idle")
+        fonts = std::make_unique<hostcheck::FontFolderWatch>();
+    const auto hostThreads = hostcheck::sampleThreads();
     Host host (pluginFile.getFullPathName(), option ("--rate", "44100").getDoubleValue(), option ("--block", "512"));
 
     host.report.check (! host.types.isEmpty(), "the plug-in is found in " + pluginFile.getFullPathName().toStdString());
@@ -848,6 +907,8 @@ int main (int argc, char* argv[])
             checkPitch (host, *p);
         else if (command == "longblock")
             checkLongBlock (host, *p);
+        else if (command == "idle")
+            checkIdle (host, *fonts, hostThreads, option ("--idle-seconds", "10").getDoubleValue());
         else if (command == "editor")
         {
             EditorOptions editorOptions;

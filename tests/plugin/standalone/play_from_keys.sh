@@ -9,6 +9,7 @@ set -euo pipefail
 
 program="$1"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
+source "$(dirname "$0")/x_windows.sh"
 
 # A held note at full velocity lies far above the first level, a finished release below the second.
 sounding=0.01
@@ -34,17 +35,6 @@ printf '<VANTREL_GLOBAL_SETTINGS VL-pn1="0"/>\n' > "$XDG_DATA_HOME/Vantrel/Setti
 pids+=($!)
 program_pid=$!
 
-find_window()
-{
-    for _ in $(seq 1 200); do
-        local id
-        id="$(xdotool search --name "$1" 2>/dev/null | head -1 || true)"
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        sleep 0.05
-    done
-    return 1
-}
-
 # The loudest probe reading over the next $1 seconds.
 peak_over()
 {
@@ -58,11 +48,10 @@ below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
 fail() { echo "FAILED: $*"; cat "$root/program.log"; tail -n 30 "$ZAPLING_STANDALONE_PROBE" | tr "\n" " "; exit 1; }
 
-window="$(find_window '^Zapling$')" || fail "the program's window did not appear"
-for _ in $(seq 1 100); do [ -s "$ZAPLING_STANDALONE_PROBE" ] && break; sleep 0.05; done
+focus_window '^Zapling$' "$program_pid" > /dev/null || fail "the program's window did not appear or take the focus"
+for _ in $(seq 1 600); do [ -s "$ZAPLING_STANDALONE_PROBE" ] && break; sleep 0.05; done
 [ -s "$ZAPLING_STANDALONE_PROBE" ] || fail "the output probe wrote nothing"
 
-xdotool windowfocus --sync "$window"
 level="$(peak_over 0.5)"
 below "$level" "$silent" || fail "output before any key: $level"
 
@@ -75,7 +64,7 @@ for attempt in 1 2 3; do
     echo "level while a is held (press $attempt): $level"
     if below "$sounding" "$level"; then played=yes; break; fi
     xdotool keyup a
-    xdotool windowfocus --sync "$window"
+    focus_window '^Zapling$' "$program_pid" > /dev/null || fail "the program's window cannot take the focus"
     sleep 0.3
 done
 [ "$played" = yes ] || fail "key a played nothing: $level"
@@ -83,8 +72,8 @@ done
 # Another window takes the focus; the key stays down.
 xlogo &
 pids+=($!)
-other="$(find_window '^xlogo$')" || fail "the second window did not appear"
-xdotool windowfocus --sync "$other"
+other_pid=$!
+focus_window '^xlogo$' "$other_pid" > /dev/null || fail "the second window did not appear or take the focus"
 
 ended=no
 for _ in $(seq 1 50); do

@@ -2,9 +2,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// Colours shared by every picture. One light source, from the top left; flat faces with a
+// Colours shared by every picture of the skin, those the kit draws (knob strips) and those
+// tools/artgen draws into resources/. One light source, from the top left; flat faces with a
 // little bevel and a soft shadow toward the bottom right.
-namespace Palette
+namespace orbel::SkinPalette
 {
 // Editor background colour; the window fills itself with it behind the pictures.
 inline const juce::Colour panel { 0xff2c2c2d };
@@ -29,4 +30,4 @@ inline const juce::Colour yellow { 0xffffc94a };
 inline const juce::Colour red { 0xffff5f5a };
 // Switches that are on, the sequencer and the bypass lamp.
 inline const juce::Colour accent { 0xff55d1d6 };
-} // namespace Palette
+} // namespace orbel::SkinPalette

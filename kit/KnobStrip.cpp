@@ -1,7 +1,9 @@
-#include "KnobStrip.h"
+#include "kit/KnobStrip.h"
 
-#include "Palette.h"
-#include "Shading.h"
+#include "kit/SkinPalette.h"
+
+namespace orbel
+{
 
 namespace
 {
@@ -36,7 +38,7 @@ void KnobStrip::drawFrame (juce::Graphics& g, const Look& look, float value)
 
     // Groove under the lamps.
     const auto groove = arc (c, geo.ringRadius, -sweep - 0.06f, sweep + 0.06f);
-    g.setColour (Palette::well);
+    g.setColour (SkinPalette::well);
     g.strokePath (groove, juce::PathStrokeType (geo.ringWidth + 5.0f, juce::PathStrokeType::curved,
                                                 juce::PathStrokeType::rounded));
 
@@ -74,18 +76,18 @@ void KnobStrip::drawFrame (juce::Graphics& g, const Look& look, float value)
     // Cap: shadow, body, face, rim.
     juce::Path body;
     body.addEllipse (c.x - geo.capRadius, c.y - geo.capRadius, geo.capRadius * 2.0f, geo.capRadius * 2.0f);
-    Shading::shadow (g, body, 0.6f, 9, { 3, 6 });
+    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 9, { 3, 6 }).drawForPath (g, body);
 
     const auto k = geo.capRadius * 0.75f;
-    g.setGradientFill (juce::ColourGradient (Palette::capTop, 0.0f, c.y - k, Palette::capBottom,
+    g.setGradientFill (juce::ColourGradient (SkinPalette::capTop, 0.0f, c.y - k, SkinPalette::capBottom,
                                              0.0f, c.y + k, false));
     g.fillPath (body);
 
     const auto faceRadius = geo.capRadius - 5.0f;
     juce::Path face;
     face.addEllipse (c.x - faceRadius, c.y - faceRadius, faceRadius * 2.0f, faceRadius * 2.0f);
-    g.setGradientFill (juce::ColourGradient (Palette::capTop.darker (0.12f), 0.0f, c.y - k,
-                                             Palette::capBottom.brighter (0.25f), 0.0f, c.y + k, false));
+    g.setGradientFill (juce::ColourGradient (SkinPalette::capTop.darker (0.12f), 0.0f, c.y - k,
+                                             SkinPalette::capBottom.brighter (0.25f), 0.0f, c.y + k, false));
     g.fillPath (face);
 
     // Light on the upper-left rim of the body and on the lower-right rim of the face.
@@ -95,7 +97,7 @@ void KnobStrip::drawFrame (juce::Graphics& g, const Look& look, float value)
     g.setColour (juce::Colours::white.withAlpha (0.08f));
     g.strokePath (arc (c, faceRadius, 0.9f, 3.7f),
                   juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (Palette::edgeDark);
+    g.setColour (SkinPalette::edgeDark);
     g.strokePath (body, juce::PathStrokeType (1.5f));
 
     // Pointer, in the section colour.
@@ -113,7 +115,7 @@ void KnobStrip::drawFrame (juce::Graphics& g, const Look& look, float value)
 
     // Marks at the ends of the scale, and at the top for a bipolar knob.
     const auto markRadius = geo.ringRadius + geo.ringWidth * 0.5f + 4.5f;
-    g.setColour (Palette::caption.withAlpha (0.55f));
+    g.setColour (SkinPalette::caption.withAlpha (0.55f));
     auto dot = [&] (float a, float r) {
         const auto p = c + juce::Point<float> (std::sin (a), -std::cos (a)) * markRadius;
         g.fillEllipse (p.x - r, p.y - r, r * 2.0f, r * 2.0f);
@@ -124,16 +126,72 @@ void KnobStrip::drawFrame (juce::Graphics& g, const Look& look, float value)
         dot (0.0f, 2.0f);
 }
 
+const std::array<KnobStrip::Named, KnobStrip::numStrips>& KnobStrip::getStrips()
+{
+    static const std::array<Named, numStrips> strips { {
+        { "knob_grey_bi.png", { SkinPalette::grey, true, false } },
+        { "knob_green.png", { SkinPalette::green, false, false } },
+        { "knob_blue.png", { SkinPalette::blue, false, false } },
+        { "knob_grey.png", { SkinPalette::grey, false, false } },
+        { "knob_yellow.png", { SkinPalette::yellow, false, false } },
+        { "knob_red.png", { SkinPalette::red, false, false } },
+        { "knob_blue_small.png", { SkinPalette::blue, false, true } },
+        { "knob_blue_small_bi.png", { SkinPalette::blue, true, true } },
+    } };
+
+    return strips;
+}
+
+bool KnobStrip::findLook (const juce::String& name, Look& look)
+{
+    for (const auto& strip : getStrips())
+    {
+        if (name == strip.name)
+        {
+            look = strip.look;
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void KnobStrip::drawFrameInStrip (juce::Image& strip, const Look& look, int frame)
+{
+    const juce::Rectangle<int> area { 0, frame * frameSize, frameSize, frameSize };
+
+    {
+        juce::Graphics g (strip);
+        g.reduceClipRegion (area);
+        g.setOrigin (area.getPosition());
+        drawFrame (g, look, (float) frame / (float) (frameCount - 1));
+    }
+
+    // Each colour is rounded to what 8 bits per un-premultiplied channel hold, the precision
+    // of every other picture of the skin (all decoded from PNG files) and of the strips when
+    // they were stored as files: the soft edges keep exactly the pixels they had.
+    const juce::Image::BitmapData pixels (strip, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                          juce::Image::BitmapData::readWrite);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+            pixel.unpremultiply();
+            pixel.premultiply();
+        }
+    }
+}
+
 juce::Image KnobStrip::render (const Look& look)
 {
     juce::Image strip (juce::Image::ARGB, frameSize, frameSize * frameCount, true);
-    juce::Graphics g (strip);
-    for (int i = 0; i < frameCount; ++i)
-    {
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (0, i * frameSize, frameSize, frameSize);
-        g.setOrigin (0, i * frameSize);
-        drawFrame (g, look, (float) i / (float) (frameCount - 1));
-    }
+
+    for (int frame = 0; frame < frameCount; ++frame)
+        drawFrameInStrip (strip, look, frame);
+
     return strip;
 }
+
+} // namespace orbel

@@ -1,0 +1,217 @@
+#include "tests/kit/KitTestSupport.h"
+
+#include "core/GlobalSettings.h"
+#include "core/OrbelParameter.h"
+#include "core/ZaplingAudioProcessor.h"
+#include "kit/OrbelStandalonePluginHolder.h"
+#include "tests/Watchdog.h"
+#include "tests/core/UserFolderSandbox.h"
+
+#include "TestEnvironment.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using Holder = orbel::OrbelStandalonePluginHolder;
+using Parameter = ZaplingAudioProcessor::OrbelParameter;
+
+namespace
+{
+// Cutoff values that tell the sessions apart (none of them the default).
+constexpr float kSavedCutoff = 0.125f;
+constexpr float kSessionCutoff = 0.75f;
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+/** The standalone program's holder on its settings file in a private data folder, whose ALSA
+    configuration makes the null device the default one. No display is needed. */
+class StandaloneSettings : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (sandbox.home.getChildFile (".asoundrc").replaceWithText ("pcm.!default {\n    type null\n}\n"));
+        orbel::GlobalSettings ("Zapling", "Vantrel").setMakerInt (orbel::GlobalSettings::notificationsKey, 0, true);
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        defaultCutoff = cutoffOf (*std::make_unique<Holder> (juce::File()));
+        ASSERT_NE (defaultCutoff, kSavedCutoff);
+        ASSERT_NE (defaultCutoff, kSessionCutoff);
+    }
+
+    juce::File settingsFile() const { return sandbox.dataFolder().getChildFile ("Settings/ZaplingStandalone.xml"); }
+    juce::File keptFile() const { return settingsFile().getSiblingFile ("ZaplingStandalone.xml.bad"); }
+
+    static juce::AudioProcessorParameter& cutoff (Holder& holder)
+    {
+        return *dynamic_cast<ZaplingAudioProcessor&> (*holder.getProcessor()).parameters[(size_t) Parameter::Cutoff];
+    }
+
+    static float cutoffOf (Holder& holder) { return cutoff (holder).getValue(); }
+
+    /** One run of the program on `file`: the Cutoff it started with; it leaves with `setTo`. */
+    static float runWith (const juce::File& file, float setTo)
+    {
+        // A read that waits (a FIFO) fails the test instead of hanging it.
+        const zapling::test::Watchdog watchdog (60 * zapling::test::kSlowdown);
+        Holder holder (file);
+        const auto started = cutoffOf (holder);
+        cutoff (holder).setValueNotifyingHost (setTo);
+        return started;
+    }
+
+    /** A settings file as the program writes it, holding kSavedCutoff. */
+    juce::MemoryBlock savedFile()
+    {
+        const auto file = sandbox.root.getChildFile ("reference.xml");
+        runWith (file, kSavedCutoff);
+        auto bytes = bytesOf (file);
+        file.deleteFile();
+        return bytes;
+    }
+
+    UserFolderSandbox sandbox;
+    float defaultCutoff = 0.0f;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (StandaloneSettings, AFileThatCannotBeReadStartsWithDefaultsAndIsKeptBesideTheNewOne)
+{
+    const auto saved = savedFile();
+    ASSERT_GT (saved.getSize(), 100u);
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::MemoryBlock()> bytes;
+    };
+
+    const std::vector<Case> cases {
+        { "random bytes", [] {
+              juce::Random random (25);
+              juce::MemoryBlock block (8192);
+              random.fillBitsRandomly (block.getData(), block.getSize());
+              return block;
+          } },
+        { "a good file cut short", [&] { return juce::MemoryBlock (saved.getData(), saved.getSize() / 2); } },
+        { "another document", [&] { return bytesOf ("<?xml version=\"1.0\"?>\n<OTHER filterState=\"x\"/>\n"); } },
+        // A good file with a key the program does not know, made larger than any it writes.
+        { "larger than the limit", [&] {
+              const auto text = saved.toString().replace ("</PROPERTIES>",
+                  "<VALUE name=\"padding\" val=\"" + juce::String::repeatedString ("x", 1024 * 1024) + "\"/>\n</PROPERTIES>");
+              EXPECT_NE (text, saved.toString());
+              return bytesOf (text);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        keptFile().deleteFile();
+        const auto damaged = c.bytes();
+        ASSERT_TRUE (settingsFile().replaceWithData (damaged.getData(), damaged.getSize()));
+
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ (runWith (settingsFile(), kSessionCutoff), defaultCutoff);
+        const auto told = ::testing::internal::GetCapturedStderr();
+
+        // The refused file is kept as it was, stderr says where, and the session is saved.
+        EXPECT_TRUE (bytesOf (keptFile()) == damaged) << "the refused file was not kept as it was";
+        EXPECT_NE (told.find (keptFile().getFullPathName().toStdString()), std::string::npos) << told;
+        EXPECT_EQ (runWith (settingsFile(), kSessionCutoff), kSessionCutoff);
+    }
+}
+
+TEST_F (StandaloneSettings, AFifoAtTheSettingsPathNeitherHoldsTheProgramNorIsReplaced)
+{
+    ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ (runWith (settingsFile(), kSessionCutoff), defaultCutoff);
+    const auto told = ::testing::internal::GetCapturedStderr();
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_NE (told.find (settingsFile().getFullPathName().toStdString()), std::string::npos) << told;
+}
+
+TEST_F (StandaloneSettings, ALinkToTheUsersOwnFileIsReadAndWrittenThrough)
+{
+    const auto saved = savedFile();
+    const auto own = sandbox.root.getChildFile ("mine/standalone.xml");
+    ASSERT_TRUE (own.getParentDirectory().createDirectory());
+    ASSERT_TRUE (own.replaceWithData (saved.getData(), saved.getSize()));
+    ASSERT_EQ (::symlink (own.getFullPathName().toRawUTF8(), settingsFile().getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (runWith (settingsFile(), kSessionCutoff), kSavedCutoff);
+
+    // The link stays a link; the file it names holds the session.
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (runWith (own, kSessionCutoff), kSessionCutoff);
+    EXPECT_FALSE (keptFile().exists());
+}
+
+TEST_F (StandaloneSettings, FilesInTheFrameworksPropertiesFormatReadAsTheyAre)
+{
+    // A file as earlier versions wrote it, through the framework's properties file: the device
+    // set-up as an element, the state as Base64 text.
+    std::unique_ptr<juce::XmlElement> setup;
+    juce::String state;
+    {
+        Holder holder (juce::File {});
+        cutoff (holder).setValueNotifyingHost (kSavedCutoff);
+        auto devices = holder.deviceManager.getAudioDeviceSetup();
+        devices.bufferSize = 256;
+        ASSERT_EQ (holder.deviceManager.setAudioDeviceSetup (devices, true), juce::String());
+        setup = holder.deviceManager.createStateXml();
+        ASSERT_NE (setup, nullptr);
+        juce::MemoryBlock data;
+        holder.getProcessor()->getStateInformation (data);
+        state = data.toBase64Encoding();
+    }
+
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile earlier (settingsFile(), options);
+        earlier.setValue ("audioSetup", setup.get());
+        earlier.setValue ("filterState", state);
+        earlier.setValue ("shouldMuteInput", true);
+        ASSERT_TRUE (earlier.save());
+    }
+
+    {
+        Holder holder (settingsFile());
+        EXPECT_EQ (cutoffOf (holder), kSavedCutoff);
+        auto* device = holder.deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+    }
+
+    // What the program writes reads back in the framework's properties file, keys it does not
+    // know included.
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile later (settingsFile(), options);
+    EXPECT_EQ (later.getValue ("filterState"), state);
+    EXPECT_TRUE (later.getBoolValue ("shouldMuteInput"));
+    const auto laterSetup = later.getXmlValue ("audioSetup");
+    ASSERT_NE (laterSetup, nullptr);
+    EXPECT_EQ (laterSetup->getIntAttribute ("audioDeviceBufferSize"), 256);
+    EXPECT_FALSE (keptFile().exists());
+}
