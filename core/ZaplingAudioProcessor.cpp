@@ -9,6 +9,7 @@
 #include "engine/OscillatorSound2.h"
 #include "engine/OscillatorVoice2.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -655,6 +656,19 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     target.setNotClear();
 
+    // A transport stop ends the notes that sound when it stops, once, before the block's own notes
+    // start: a note that arrives in the block (the very first block of a host without a transport
+    // included) plays on.
+    if (transportPlaying)
+    {
+        stopNotesDone = false;
+    }
+    else if (! stopNotesDone && synth != nullptr)
+    {
+        stopAllNotes();
+        stopNotesDone = true;
+    }
+
     // True while nothing but silence has been written into the block.
     bool silent = true;
     // The step of the newest playing voice (0 when none plays).
@@ -711,24 +725,34 @@ void ZaplingAudioProcessor::renderBlock (juce::AudioBuffer<float>& target, juce:
                               && outputFilter.getLaneState().s2 == 0.0;
     if (! (silent && filterAtRest && VantrelDSP::isBitwiseSilent (left, n) && VantrelDSP::isBitwiseSilent (right, n)))
     {
+        // Each sample is also compared with the ceiling (a NaN fails the comparison); the fix-up
+        // runs only for a block in which one failed.
+        int withinCeiling = 1;
         for (int i = 0; i < n; ++i)
         {
             outputFilter.advanceRamps();
             const float y = (float) outputFilter.processSample (left[i]);
             left[i] = y;
             right[i] = y;
+            withinCeiling &= (int) (std::abs (y) <= kOutputCeiling);
         }
+        if (withinCeiling == 0)
+            holdOutputToCeiling (left, right, n);
     }
+}
 
-    if (transportPlaying)
+// Audio thread, for a block with a sample beyond the ceiling or not finite (channel 1 is a copy of
+// channel 0): clips it to the ceiling, and on a non-finite sample puts 0 in its place and empties
+// the delay line and the output filter's memory, which the sample has passed through and would
+// otherwise hold on to: the next block starts them from silence. Allocates nothing.
+void ZaplingAudioProcessor::holdOutputToCeiling (float* left, float* right, int n) noexcept
+{
+    if (VantrelDSP::holdToCeiling (left, n, kOutputCeiling))
     {
-        stopNotesDone = false;
+        delay.clearNow();
+        outputFilter.reset();
     }
-    else if (! stopNotesDone && synth != nullptr)
-    {
-        stopAllNotes();
-        stopNotesDone = true;
-    }
+    std::copy (left, left + n, right);
 }
 
 // Audio thread, after the voices' render, with the synthesiser's lock held: the step and wave of

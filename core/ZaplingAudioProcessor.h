@@ -48,6 +48,9 @@ public:
     static constexpr double kOutputHighPassHz = 22.0;
     /** Parameter ramps of the filters, in seconds. */
     static constexpr double kFilterRampSeconds = 0.01;
+    /** The loudest sample the host ever gets: +12 dBFS, what the largest gain boost makes of a
+        full-scale signal. Louder samples are clipped there, and a non-finite one becomes 0. */
+    static constexpr float kOutputCeiling = 3.981072f;
 
     ZaplingAudioProcessor();
     ~ZaplingAudioProcessor() override;
@@ -246,6 +249,7 @@ private:
 
     void renderToHost (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void renderBlock (juce::AudioBuffer<float>& target, juce::MidiBuffer& midi, int numSamples);
+    void holdOutputToCeiling (float* left, float* right, int numSamples) noexcept;
     /** Audio thread, with the synthesiser's lock held: sets soundingStep and soundingWave, returns the step. */
     int publishSoundingVoice() noexcept;
     void ensureWorkBuffers (int numSamples);

@@ -186,6 +186,8 @@ void BiquadFilter::takeSettingsAtOnce() noexcept
     qValue = qRamp.current;
     gain = gainRamp.current;
     updateCoefficients();
+    for (auto& s : state)
+        s = LaneState {};
 }
 
 // Audio thread: no allocation, no lock; coefficients are recomputed only while a ramp runs (and,

@@ -110,8 +110,11 @@ public:
     // sample.
     void takeOverRequests() noexcept;
     // Audio thread, for a user that is silent (a voice between notes): takes over what the setters
-    // handed in (type, cutoff, Q, gain) without ramps, ends a ramp still running at its target and
-    // recomputes the coefficients. The memory is kept. A ramp only smooths a change that is heard.
+    // handed in (type, cutoff, Q, gain) without ramps, ends a ramp still running at its target,
+    // recomputes the coefficients and empties the memory. A ramp only smooths a change that is
+    // heard; and a memory is only meaningful with the coefficients that filled it: kept across a
+    // jump of the coefficients it comes out as a step, and carried from one short sound into the
+    // next with the settings jumping in between, it grows from sound to sound.
     void takeSettingsAtOnce() noexcept;
     // Audio thread, once per sample: advances the running ramps and recomputes the coefficients;
     // nothing when no ramp runs.

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -31,5 +32,25 @@ inline bool isBitwiseSilent (const float* data, int n) noexcept
         bits |= b;
     }
     return bits == 0;
+}
+
+/** Holds each of the n samples to -ceiling..ceiling and turns a non-finite one into 0; returns
+    true when one was non-finite. Audio thread: no allocation. */
+inline bool holdToCeiling (float* data, int n, float ceiling) noexcept
+{
+    bool nonFinite = false;
+    for (int i = 0; i < n; ++i)
+    {
+        if (! std::isfinite (data[i]))
+        {
+            data[i] = 0.0f;
+            nonFinite = true;
+        }
+        else
+        {
+            data[i] = juce::jlimit (-ceiling, ceiling, data[i]);
+        }
+    }
+    return nonFinite;
 }
 } // namespace VantrelDSP

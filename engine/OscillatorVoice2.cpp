@@ -237,8 +237,9 @@ bool OscillatorVoice2::canPlaySound (juce::SynthesiserSound* sound)
 void OscillatorVoice2::startNote (int midiNoteNumber, float noteVelocity, juce::SynthesiserSound*, int)
 {
     // A voice that was not sounding has had no samples to ramp its filter through: settings
-    // changed meanwhile are in force from the note's first sample. A voice taken over while its
-    // note or release still sounds keeps its ramps, so that nothing clicks.
+    // changed meanwhile are in force from the note's first sample, from an empty memory (what the
+    // last note left there never sounds again). A voice taken over while its note or release
+    // still sounds keeps its ramps and its memory, so that nothing clicks.
     if (ampEnvelope.getLevel() <= kEndThreshold)
         filter.takeSettingsAtOnce();
 
@@ -606,6 +607,10 @@ void OscillatorVoice2::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
     sub.cursor = subCursor;
     endRun (main);
     endRun (sub);
+    // A memory that is no longer finite (an input gone wrong upstream) would keep the voice at NaN
+    // until its note ends: it is emptied here, and the note plays on from silence next block.
+    if (! (std::isfinite (memory.s1) && std::isfinite (memory.s2)))
+        memory = {};
     filter.setLaneState (memory);
     stepCounter = counter;
     ampLevel = amp;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -581,5 +583,147 @@ TEST (BlockRoad, BlocksInWhichNothingSoundsRenderTheBitsOfAFullRender)
             EXPECT_TRUE (loud == rest + 50 * kBlock) << "sample " << (loud - skipped.begin()) << ": " << *loud;
         }
         EXPECT_GT (rmsOf (skipped, 901 * kBlock, 903 * kBlock), 1.0e-3);
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** Level of each 0.1 s window of a held note, from its start. */
+std::vector<double> windowLevels (const std::vector<float>& out, size_t noteAt, int windows)
+{
+    const auto window = (size_t) (0.1 * kRate);
+    std::vector<double> levels;
+    for (int w = 0; w < windows; ++w)
+        levels.push_back (decibels (std::max (1.0e-10, rmsOf (out, noteAt + (size_t) w * window, noteAt + (size_t) (w + 1) * window))));
+    return levels;
+}
+} // namespace
+
+TEST (BlockRoad, ANoteInTheFirstBlockOrTheBlockOfATransportStopSoundsAsOneLater)
+{
+    // A transport stop ends the notes sounding when it stops; a note that arrives in that block,
+    // or in the very first block of a host without a transport (an offline bounce that starts
+    // with a note), plays on as a note played later does: the same level in each 0.1 s.
+    constexpr int kWindows = 8;
+    constexpr int kBlocks = (int) (kWindows * 0.1 * kRate) / kBlock + 2;
+    struct Case
+    {
+        const char* what;
+        bool playHead;
+        int playingBlocks; // blocks in which the transport plays before it stops
+        int noteBlock;
+        int noteOffset;
+    };
+    const Case cases[] {
+        { "no transport, sample 0 of the first block", false, 0, 0, 0 },
+        { "no transport, the last sample of the first block", false, 0, 0, kBlock - 1 },
+        { "a stopped transport, sample 0 of the first block", true, 0, 0, 0 },
+        { "the first sample of the block in which the transport stops", true, 4, 4, 0 },
+    };
+
+    const auto levelsOf = [] (const Case& c)
+    {
+        Road road;
+        if (! c.playHead)
+            road.processor.setPlayHead (nullptr);
+        road.head.playing = c.playingBlocks > 0;
+        for (int b = 0; b < c.noteBlock + kBlocks; ++b)
+        {
+            if (b == c.playingBlocks)
+                road.head.playing = false;
+            juce::MidiBuffer midi;
+            if (b == c.noteBlock)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), c.noteOffset);
+            road.block (midi);
+        }
+        return windowLevels (road.out, (size_t) (c.noteBlock * kBlock + c.noteOffset), kWindows);
+    };
+
+    const auto reference = levelsOf ({ "no transport, a note in block 10", false, 0, 10, 100 });
+    ASSERT_GT (reference.front(), -40.0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto levels = levelsOf (c);
+        for (int w = 0; w < kWindows; ++w)
+            EXPECT_NEAR (levels[(size_t) w], reference[(size_t) w], 0.5) << "window " << w << " (dB)";
+    }
+}
+
+TEST (BlockRoad, EverySampleIsHeldWithinTwelveDecibelsAboveFullScale)
+{
+    // Sixteen notes starting together at full volume with both oscillators, under the largest gain
+    // boost, would reach far beyond +12 dBFS: the host gets them clipped there.
+    Road road;
+    road.processor.gainBoost = 4;
+    road.set (Param::SubOscVol, 1.0f);
+    road.block();
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 16; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + k, (juce::uint8) 127), 0);
+    road.block (midi);
+    for (int i = 0; i < 20; ++i)
+        road.block();
+
+    float loudest = 0.0f;
+    for (const float x : road.out)
+        loudest = std::max (loudest, std::abs (x));
+    EXPECT_LE (loudest, ZaplingAudioProcessor::kOutputCeiling);
+    EXPECT_GE (loudest, 0.99f * ZaplingAudioProcessor::kOutputCeiling) << "the chord reaches the ceiling";
+}
+
+TEST (BlockRoad, AnEffectWhoseMemoryTurnedNonFiniteIsEmptiedWithinTheBlock)
+{
+    // A NaN that reached the output filter's memory or the delay line would keep the output at NaN
+    // for good (the delay feeds its line back to itself). Within the block that shows it, the
+    // output is made finite and the stage emptied; the held note then sounds as on a road that
+    // never saw the NaN.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        std::function<void (ZaplingAudioProcessor&)> poison;
+    };
+    const Case cases[] {
+        { "the output filter's memory", [] (ZaplingAudioProcessor& p) { p.outputFilter.setLaneState ({ nan, nan }); } },
+        { "the delay line",
+          [] (ZaplingAudioProcessor& p) {
+              juce::AudioBuffer<float> poisoned (2, kBlock);
+              poisoned.clear();
+              poisoned.setSample (0, 7, nan);
+              p.delay.process (poisoned, kBlock);
+          } },
+    };
+
+    const auto play = [] (const Case* c)
+    {
+        Road road;
+        // Until its first clear has finished, the delay passes the signal unchanged.
+        EXPECT_TRUE (zapling::test::waitUntil ([&road] { return road.processor.delay.isCleared(); }, std::chrono::seconds (10)));
+        road.set (Param::DelayTime, 1.0f); // 10 ms: the NaN comes out of the line in the next block
+        road.set (Param::DelayWet, 0.5f);
+        road.set (Param::DelayFeedback, 0.5f);
+        road.block();
+        road.block (noteOn (57));
+        for (int i = 0; i < 120; ++i)
+        {
+            if (i == 100 && c != nullptr)
+                c->poison (road.processor);
+            road.block();
+        }
+        return road.out;
+    };
+
+    const auto clean = play (nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto out = play (&c);
+        const auto nonFinite = std::count_if (out.begin(), out.end(), [] (float x) { return ! std::isfinite (x); });
+        EXPECT_EQ (nonFinite, 0);
+        const auto from = out.size() - 10 * kBlock;
+        ASSERT_GT (rmsOf (clean, from, clean.size()), 1.0e-3);
+        EXPECT_NEAR (decibels (rmsOf (out, from, out.size()) / rmsOf (clean, from, clean.size())), 0.0, 0.5);
     }
 }

@@ -42,9 +42,6 @@ struct Player
         set (Parameter::SubOscVol, 0.0f);
         set (Parameter::Cutoff, 1.0f);
         set (Parameter::Sustain, 1.0f);
-        // Without a host transport the first block counts as a transport stop, which stops every
-        // note once: let it pass before any note.
-        render (kBlock);
     }
 
     void set (int index, float value) { p.parameters[(size_t) index]->setValueNotifyingHost (value); }

@@ -281,10 +281,10 @@ TEST (BiquadFilter, aRampOfLengthZeroTakesTheNewValueAtOnce)
     expectSameCoefficients (filter.getCoefficients(), direct.getCoefficients());
 }
 
-TEST (BiquadFilter, settingsTakenAtOnceSkipTheRampsAndKeepTheMemory)
+TEST (BiquadFilter, settingsTakenAtOnceSkipTheRampsAndEmptyTheMemory)
 {
     // For a user that is silent: whatever was handed in (and a ramp still running) is in force at
-    // once, as if the filter had been set up there; the memory is left as it is.
+    // once, as if the filter had been set up there, memory included.
     BiquadFilter filter;
     filter.setCutoff (1000.0);
     filter.prepare (44100.0, 0.01);
@@ -295,7 +295,7 @@ TEST (BiquadFilter, settingsTakenAtOnceSkipTheRampsAndKeepTheMemory)
         filter.processSample (k % 2 == 0 ? 1.0 : -1.0, 0);
     }
     ASSERT_TRUE (filter.isRamping());
-    const auto memory = filter.getLaneState (0);
+    ASSERT_NE (filter.getLaneState (0).s1, 0.0);
 
     filter.setType (BiquadFilter::highPass);
     filter.setCutoff (300.0);
@@ -305,8 +305,11 @@ TEST (BiquadFilter, settingsTakenAtOnceSkipTheRampsAndKeepTheMemory)
     EXPECT_FALSE (filter.isRamping());
     EXPECT_EQ (filter.getNormalisedFrequency(), 300.0 / 44100.0);
     EXPECT_EQ (filter.getQ(), 4.0);
-    EXPECT_EQ (filter.getLaneState (0).s1, memory.s1);
-    EXPECT_EQ (filter.getLaneState (0).s2, memory.s2);
+    for (int lane = 0; lane < BiquadFilter::kLanes; ++lane)
+    {
+        EXPECT_EQ (filter.getLaneState (lane).s1, 0.0);
+        EXPECT_EQ (filter.getLaneState (lane).s2, 0.0);
+    }
     BiquadFilter direct;
     prepareWith (direct, { BiquadFilter::highPass, 300.0, 4.0, 0.0 }, 44100.0);
     expectSameCoefficients (filter.getCoefficients(), direct.getCoefficients());

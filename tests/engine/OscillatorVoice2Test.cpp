@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -442,6 +444,53 @@ TEST (OscillatorVoice2, filterSettingsGivenWhileSilentAreInForceFromTheNoteStart
     EXPECT_LT (difference (0, 8), 0.1 * difference (ms (20), ms (40)));
 }
 
+TEST (OscillatorVoice2, aNoteOnASilentVoiceStartsFromAnEmptyFilter)
+{
+    // A voice that has ended keeps nothing of its note: the next note sounds as on a fresh voice,
+    // also when the cutoff jumped while the voice was silent. Notes of a few samples that end at
+    // once (release 0), with the cutoff between the two ends of its scale from one note to the
+    // next, must stay as loud as one such note: a memory carried from one note into the next
+    // note's coefficients would grow from note to note.
+    const auto setUp = [] (VoiceRig& rig)
+    {
+        rig.fillCustomWave (0, [] (int) { return 0.75f; }); // constant: the oscillator's phase plays no part
+        rig.voice->setRelease (0.0f);
+    };
+    constexpr int kNoteSamples = 3;
+    constexpr int kNotes = 2000;
+
+    VoiceRig fresh;
+    setUp (fresh);
+    fresh.voice->setCutoff (20000.0f);
+    fresh.noteOn (60);
+    const auto expected = fresh.render (kNoteSamples);
+    ASSERT_GT (peak (expected, 0, expected.size()), 0.01f);
+
+    VoiceRig rig;
+    setUp (rig);
+    float loudest = 0.0f;
+    std::vector<float> last;
+    for (int k = 0; k < kNotes; ++k)
+    {
+        rig.voice->setCutoff (k % 2 == 0 ? 20000.0f : 20.0f);
+        rig.noteOn (60);
+        last = rig.render (kNoteSamples, kNoteSamples);
+        rig.synth.noteOff (1, 60, 1.0f, true);
+        const auto end = rig.render (2, 2);
+        ASSERT_FALSE (rig.voice->isVoiceActive());
+        const float p = std::max (peak (last, 0, last.size()), peak (end, 0, end.size()));
+        loudest = std::isfinite (p) ? std::max (loudest, p) : p;
+        if (! (loudest < 1.0f))
+            break; // a runaway: the rest would only repeat it
+        if (k == kNotes - 2)
+        {
+            for (int i = 0; i < kNoteSamples; ++i)
+                EXPECT_EQ (last[(size_t) i], expected[(size_t) i]) << "sample " << i << " of a note after " << k << " notes";
+        }
+    }
+    EXPECT_LE (loudest, peak (expected, 0, expected.size())) << "the loudest sample of " << kNotes << " short notes";
+}
+
 TEST (OscillatorVoice2, voiceReleasedWithTailOffFreesItselfWhenTheReleaseEnds)
 {
     VoiceRig rig;
@@ -530,6 +579,45 @@ TEST (OscillatorVoice2, lfoMovesPitchOrVolumeFromTheModulationBuffer)
             EXPECT_NEAR (out.back(), c.expectedLevel, 1e-5);
         }
     }
+}
+
+TEST (OscillatorVoice2, aFilterMemoryThatTurnedNonFiniteIsEmptiedAtTheEndOfItsBlock)
+{
+    // A value gone wrong upstream (here a NaN in the LFO's block, on volume) spoils the rest of the
+    // block it arrives in. The voice empties its filter's memory at that block's end and its note
+    // plays on as before from the next block, instead of sounding NaN until the note ends.
+    VoiceRig rig;
+    rig.voice->lfoDestination = 1;
+    std::vector<float> lfo (kBlock, 1.0f); // full level
+    rig.voice->setModulationInput (lfo.data(), kBlock);
+    rig.noteOn (81);
+    const auto before = rig.render (4 * kBlock);
+
+    // Blocks rendered without the rig's channel comparison, which NaN fails.
+    const auto renderBlocks = [&rig] (int blocks)
+    {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        juce::MidiBuffer noMidi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            rig.synth.renderNextBlock (buffer, noMidi, 0, kBlock);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
+        }
+        return out;
+    };
+
+    lfo[100] = std::numeric_limits<float>::quiet_NaN();
+    rig.voice->setModulationInput (lfo.data(), kBlock);
+    ASSERT_FALSE (std::isfinite (renderBlocks (1).back())) << "the NaN reaches the filter";
+
+    lfo[100] = 1.0f;
+    rig.voice->setModulationInput (lfo.data(), kBlock);
+    const auto after = renderBlocks (4);
+    const auto nonFinite = std::count_if (after.begin(), after.end(), [] (float x) { return ! std::isfinite (x); });
+    ASSERT_EQ (nonFinite, 0) << "non-finite samples in the blocks after";
+    EXPECT_NEAR (rms (after, kBlock, after.size()), rms (before, kBlock, before.size()), 1.0e-3);
 }
 
 TEST (OscillatorVoice2, stretchesUnderAnLfoOnPitchRenderTheBitsOfTheSampleBySampleRoad)

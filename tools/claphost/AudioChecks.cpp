@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "PluginRunner.h"
+#include "hostcheck/HostChecks.h"
 #include "hostcheck/HostileDocuments.h"
 #include "tests/WaitGuard.h"
 
@@ -1167,4 +1168,290 @@ void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOpti
     }
 
     runner.destroy();
+}
+
+//==============================================================================
+namespace
+{
+/** Every sample finite and within +12 dBFS: counts of the samples that are not. */
+struct OutputFaults
+{
+    long nonFinite = 0;
+    long beyondCeiling = 0;
+    float peak = 0.0f;
+
+    void add (const std::vector<float>& samples)
+    {
+        constexpr float kCeiling = 3.981072f; // +12 dBFS
+
+        for (const float x : samples)
+        {
+            if (! std::isfinite (x))
+            {
+                ++nonFinite;
+                continue;
+            }
+            peak = std::max (peak, std::abs (x));
+            if (std::abs (x) > kCeiling)
+                ++beyondCeiling;
+        }
+    }
+};
+
+/** One row of the hostile automation table. */
+struct AutomationPattern
+{
+    enum class Kind
+    {
+        toggle,         // each parameter between 0 and 1, changing every `period` samples
+        randomPerBlock, // each parameter a new value in 0..1 at the start of every block
+        edgesPerBlock   // each parameter a value a denormal distance from 0 or 1, every block
+    };
+
+    std::string name;
+    Kind kind;
+    std::vector<std::string> parameters; // empty: every parameter but Bypass
+    uint32_t period = 1;
+    std::vector<std::pair<std::string, double>> before; // values set before the notes start
+};
+
+constexpr double kAutomationSeconds = 0.2; // hostile values, with notes across the keyboard
+constexpr double kSettleSeconds = 0.2;     // every parameter back at its default, notes released
+constexpr double kProbeSeconds = 0.2;      // one note, measured over its last window
+
+/** Values a denormal distance from 0 and from 1, in double and in single precision. */
+constexpr double kEdgeValues[] { std::numeric_limits<double>::denorm_min(), std::numeric_limits<float>::denorm_min(),
+                                 1.0 - std::numeric_limits<double>::epsilon() / 2.0,
+                                 1.0 - std::numeric_limits<float>::epsilon() / 2.0, 0.0, 1.0 };
+
+std::vector<AutomationPattern> automationPatterns()
+{
+    using Kind = AutomationPattern::Kind;
+    const std::vector<std::string> filterAndEnvelope { "Cutoff", "Resonance", "FilterMode", "Attack", "Decay",
+                                                       "Sustain", "Release", "MonoPoly" };
+    const std::vector<std::string> shortNotesSwitchingFilter { "Release", "Cutoff", "Resonance", "MonoPoly" };
+    return {
+        { "Release, Cutoff and MonoPoly toggled every 2 samples", Kind::toggle, { "Release", "Cutoff", "MonoPoly" }, 2, {} },
+        { "filter, envelope and MonoPoly toggled every sample", Kind::toggle, filterAndEnvelope, 1, {} },
+        { "filter, envelope and MonoPoly toggled every 16 samples", Kind::toggle, filterAndEnvelope, 16, {} },
+        { "low-pass: Release, Cutoff, Resonance and MonoPoly toggled every 2 samples", Kind::toggle,
+          shortNotesSwitchingFilter, 2, { { "FilterMode", 0.0 } } },
+        { "high-pass: Release, Cutoff, Resonance and MonoPoly toggled every 2 samples", Kind::toggle,
+          shortNotesSwitchingFilter, 2, { { "FilterMode", 1.0 } } },
+        { "MonoPoly toggled every 16 samples, with glide", Kind::toggle, { "MonoPoly" }, 16, { { "Glide", 0.3 } } },
+        { "every parameter a random value each block", Kind::randomPerBlock, {}, 1, {} },
+        { "every parameter a denormal distance from 0 or 1 each block", Kind::edgesPerBlock, {}, 1, {} },
+    };
+}
+
+/** Notes across the keyboard: a chord held from the start, and a short note every 97 samples (a
+    prime, so that the notes meet every phase of a toggling pattern). */
+std::vector<ScheduledEvent> notesAcrossTheKeyboard (double rate, uint64_t until)
+{
+    std::vector<ScheduledEvent> events;
+
+    for (const int key : { 36, 60, 84 })
+        events.push_back (clapNote (0, true, key));
+
+    constexpr uint64_t every = 97;
+    const auto length = std::max<uint64_t> (1, samplesFor (0.025, rate));
+
+    for (uint64_t at = every, k = 0; at < until; at += every, ++k)
+    {
+        const int key = 21 + static_cast<int> ((k * 37) % 88);
+        events.push_back (clapNote (at, true, key));
+        events.push_back (clapNote (std::min (at + length, until), false, key));
+    }
+
+    for (const int key : { 36, 60, 84 })
+        events.push_back (clapNote (until, false, key));
+
+    return events;
+}
+
+/** The hostile values of one pattern over `total` samples, in blocks of `block`. */
+std::vector<ScheduledEvent> hostileValues (const AutomationPattern& pattern, const std::vector<clap_param_info_t>& targets,
+                                           uint64_t total, uint32_t block, std::mt19937& random)
+{
+    using Kind = AutomationPattern::Kind;
+    std::vector<ScheduledEvent> events;
+    const auto step = pattern.kind == Kind::toggle ? std::max<uint32_t> (1, pattern.period) : block;
+
+    for (uint64_t at = 0; at < total; at += step)
+    {
+        for (const auto& info : targets)
+        {
+            double value = 0.0;
+
+            switch (pattern.kind)
+            {
+                case Kind::toggle: value = (at / step) % 2 == 0 ? 1.0 : 0.0; break;
+                case Kind::randomPerBlock: value = std::uniform_real_distribution<double> (0.0, 1.0) (random); break;
+                case Kind::edgesPerBlock: value = kEdgeValues[random() % std::size (kEdgeValues)]; break;
+            }
+
+            events.push_back (paramValue (at, info.id, info.min_value + value * (info.max_value - info.min_value)));
+        }
+    }
+
+    return events;
+}
+
+/** Creates an instance, activates it for blocks of up to `block` samples and starts processing. */
+bool startInstance (PluginRunner& runner, const clap_plugin_factory_t* factory, const char* id, double rate,
+                    uint32_t block, std::string& error)
+{
+    if (! runner.create (factory, id, error))
+        return false;
+    return runner.activate (rate, block) && runner.startProcessing();
+}
+
+/** Level of one note played on a fresh-sounding instance: the RMS of its last window. */
+double probeLevel (PluginRunner& runner, BlockSizer& sizer)
+{
+    const auto rate = runner.sampleRate;
+    const auto total = samplesFor (kProbeSeconds, rate);
+    runner.clearRecording();
+    render (runner, total, sizer, { clapNote (0, true, kMiddleC + 9) });
+    const auto level = rms (runner.left, total - samplesFor (kWindowSeconds, rate), total);
+    render (runner, samplesFor (kSettleSeconds, rate), sizer, { clapNote (0, false, kMiddleC + 9) });
+    return level;
+}
+} // namespace
+
+void runHostileAutomationChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
+{
+    // A table of hostile automation patterns, each on a fresh instance with notes across the
+    // keyboard: every output sample stays finite and within +12 dBFS, and once the values are
+    // back at their defaults a note sounds as it did before the automation.
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+    if (descriptor == nullptr)
+        return;
+
+    const auto rate = options.sampleRate;
+    const uint32_t block = options.blockSize == 0 ? 16 : options.blockSize;
+    std::mt19937 random (options.seed);
+
+    for (const auto& pattern : automationPatterns())
+    {
+        PluginRunner runner;
+        std::string error;
+        if (! log.check (startInstance (runner, factory, descriptor->id, rate, block, error), "plug-in started " + error))
+            return;
+        BlockSizer sizer (block, options.seed);
+
+        const auto infos = parameterInfos (runner);
+        std::vector<clap_param_info_t> targets;
+        for (const auto& info : infos)
+        {
+            const bool named = std::find (pattern.parameters.begin(), pattern.parameters.end(), info.name) != pattern.parameters.end();
+            if (pattern.parameters.empty() ? (info.flags & CLAP_PARAM_IS_BYPASS) == 0 : named)
+                targets.push_back (info);
+        }
+        log.check (targets.size() == (pattern.parameters.empty() ? infos.size() - 1 : pattern.parameters.size()),
+                   pattern.name + ": every parameter of the pattern found");
+
+        render (runner, samplesFor (kSettleSeconds, rate), sizer, {});
+        const auto untouched = probeLevel (runner, sizer);
+        log.check (untouched > kAudibleRms, pattern.name + ": a note before the automation sounds (RMS " + fmt (untouched) + ")");
+
+        std::vector<ScheduledEvent> before;
+        for (const auto& [name, value] : pattern.before)
+            if (const auto* info = findParameter (infos, name.c_str()))
+                before.push_back (paramValue (0, info->id, value));
+        render (runner, block, sizer, before);
+
+        const auto hostile = samplesFor (kAutomationSeconds, rate);
+        auto events = hostileValues (pattern, targets, hostile, block, random);
+        const auto notes = notesAcrossTheKeyboard (rate, hostile);
+        events.insert (events.end(), notes.begin(), notes.end());
+
+        runner.clearRecording();
+        render (runner, hostile, sizer, events);
+        OutputFaults during;
+        during.add (runner.left);
+        during.add (runner.right);
+
+        std::vector<ScheduledEvent> defaults;
+        for (const auto& info : infos)
+            defaults.push_back (paramValue (0, info.id, info.default_value));
+        runner.clearRecording();
+        render (runner, samplesFor (kSettleSeconds, rate), sizer, defaults);
+        OutputFaults after;
+        after.add (runner.left);
+        after.add (runner.right);
+        const auto level = probeLevel (runner, sizer);
+        after.add (runner.left);
+        after.add (runner.right);
+
+        std::printf ("  %s: peak %g, %ld non-finite and %ld beyond +12 dBFS of %zu samples; a note afterwards %+.2f dB\n",
+                     pattern.name.c_str(), static_cast<double> (during.peak), during.nonFinite, during.beyondCeiling,
+                     2 * static_cast<size_t> (hostile), decibels (level / untouched));
+        log.check (during.nonFinite == 0 && after.nonFinite == 0, pattern.name + ": every output sample finite ("
+                                                                       + std::to_string (during.nonFinite + after.nonFinite) + " not)");
+        log.check (during.beyondCeiling == 0 && after.beyondCeiling == 0,
+                   pattern.name + ": every output sample within +12 dBFS (peak " + fmt (std::max (during.peak, after.peak)) + ")");
+        log.check (level > 0.0 && std::abs (decibels (level / untouched)) < 1.0,
+                   pattern.name + ": afterwards a note sounds as it did before (" + fmt (decibels (level / untouched)) + " dB)");
+    }
+}
+
+void runFirstNoteChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log)
+{
+    // A note at any sample of any block, the first sample of the first process call included, with
+    // no transport (an offline bounce) or a stopped one, sounds as one well inside the render: its
+    // level in each 0.1 s from its start is the same.
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
+    if (descriptor == nullptr)
+        return;
+
+    constexpr size_t kWindows = 10;
+    constexpr double kToleranceDb = 0.5;
+    const auto rate = options.sampleRate;
+    const uint32_t block = options.blockSize == 0 ? 64 : options.blockSize;
+    const auto window = std::max<uint64_t> (1, samplesFor (kWindowSeconds, rate));
+
+    const auto levelsOfNoteAt = [&] (uint64_t at, bool stoppedTransport, bool& ok)
+    {
+        PluginRunner runner;
+        std::string error;
+        ok = startInstance (runner, factory, descriptor->id, rate, block, error);
+        if (! ok)
+            return std::vector<double>();
+        BlockSizer sizer (block, options.seed);
+        TransportState stopped;
+        stopped.playing = false;
+        render (runner, at + window * kWindows, sizer, { clapNote (at, true, kMiddleC + 9) }, stoppedTransport ? &stopped : nullptr);
+        return hostcheck::windowLevels (runner.left, at, window, kWindows);
+    };
+
+    struct Case
+    {
+        std::string what;
+        uint64_t at;
+        bool stoppedTransport;
+    };
+    const std::vector<Case> cases {
+        { "sample 0 of the first block", 0, false },
+        { "sample 0 of the first block, transport stopped", 0, true },
+        { "the last sample of the first block", block - 1, false },
+        { "the first sample of the second block", block, false },
+    };
+
+    bool ok = false;
+    const auto reference = levelsOfNoteAt (samplesFor (0.3, rate) + 7, false, ok);
+    if (! log.check (ok, "plug-in started"))
+        return;
+    std::printf ("  a note 0.3 s into the render, per 0.1 s: %s dB\n", hostcheck::formatLevels (reference).c_str());
+    log.check (reference.front() > decibels (kAudibleRms), "the note well inside the render sounds");
+
+    for (const auto& c : cases)
+    {
+        const auto levels = levelsOfNoteAt (c.at, c.stoppedTransport, ok);
+        std::printf ("  a note at %s (%llu), per 0.1 s: %s dB\n", c.what.c_str(), static_cast<unsigned long long> (c.at),
+                     hostcheck::formatLevels (levels).c_str());
+        const auto difference = hostcheck::largestLevelDifference (levels, reference);
+        log.check (ok && difference < kToleranceDb, "a note at " + c.what + " sounds as one inside the render (largest difference "
+                                                        + fmt (difference) + " dB)");
+    }
 }

@@ -56,5 +56,14 @@ void runHostileStateChecks (const clap_plugin_factory_t* factory, const HostOpti
 /** A held note is stopped when the host transport stops (and keeps sounding while it plays). */
 void runTransportStopChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
 
+/** A table of hostile automation patterns (values toggled every 1, 2 and 16 samples, random
+    values and values a denormal distance from 0 and 1 every block, both filter types, MonoPoly)
+    with notes across the keyboard: every output sample finite and within +12 dBFS, and a note
+    afterwards as loud as before. */
+void runHostileAutomationChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
+
+/** A note at any sample of any block, the first one included, sounds the same. */
+void runFirstNoteChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);
+
 /** Identity checks on the factory's descriptor. */
 void runIdentityChecks (const clap_plugin_factory_t* factory, const HostOptions& options, CheckLog& log);

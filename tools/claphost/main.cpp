@@ -1,7 +1,7 @@
 // claphost: a small CLAP host that loads one .clap file and checks it.
 //
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
-//            [--mode audio|state|hostile-state|transport-stop|gui|startup|idle] [--gui-seconds S] [--screenshot FILE]
+//            [--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup|idle] [--gui-seconds S] [--screenshot FILE]
 //            [--idle-seconds S] [--pin-to-one-core] [--no-timer-support] [--no-fd-support]
 //            [--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]
 //            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen] [--left-handed]
@@ -29,7 +29,7 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
-                          "[--mode audio|state|hostile-state|transport-stop|gui|startup|idle] [--gui-seconds S] [--screenshot FILE] "
+                          "[--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup|idle] [--gui-seconds S] [--screenshot FILE] "
                           "[--idle-seconds S] [--pin-to-one-core] [--no-timer-support] [--no-fd-support] "
                           "[--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] "
                           "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] [--left-handed] "
@@ -166,6 +166,10 @@ int main (int argc, char** argv)
         runHostileStateChecks (module.getFactory(), options, log);
     else if (mode == "transport-stop")
         runTransportStopChecks (module.getFactory(), options, log);
+    else if (mode == "automation")
+        runHostileAutomationChecks (module.getFactory(), options, log);
+    else if (mode == "first-note")
+        runFirstNoteChecks (module.getFactory(), options, log);
     else if (mode == "gui")
         runGuiChecks (module.getFactory(), options, log);
     else

@@ -65,6 +65,40 @@ void SignalStats::merge (const SignalStats& other)
     finite = finite && other.finite;
 }
 
+std::vector<double> windowLevels (const std::vector<float>& samples, std::size_t from, std::size_t window, std::size_t count)
+{
+    std::vector<double> levels;
+    for (std::size_t w = 0; w < count; ++w)
+    {
+        double sum = 0.0;
+        for (std::size_t i = from + w * window; i < from + (w + 1) * window && i < samples.size(); ++i)
+            sum += (double) samples[i] * samples[i];
+        const double rms = window > 0 ? std::sqrt (sum / (double) window) : 0.0;
+        levels.push_back (rms > 0.0 ? std::max (kSilenceDb, 20.0 * std::log10 (rms)) : kSilenceDb);
+    }
+    return levels;
+}
+
+double largestLevelDifference (const std::vector<double>& a, const std::vector<double>& b)
+{
+    double largest = 0.0;
+    for (std::size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        largest = std::max (largest, std::abs (a[i] - b[i]));
+    return a.size() == b.size() ? largest : -kSilenceDb;
+}
+
+std::string formatLevels (const std::vector<double>& levels)
+{
+    std::string text;
+    char number[32];
+    for (const double level : levels)
+    {
+        std::snprintf (number, sizeof (number), "%s%.1f", text.empty() ? "" : " ", level);
+        text += number;
+    }
+    return text;
+}
+
 void Report::check (bool ok, const std::string& what)
 {
     std::printf ("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());

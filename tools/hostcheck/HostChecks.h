@@ -2,6 +2,7 @@
 
 // Plain C++ helpers shared by the test hosts: block-size plans, signal checks and reporting.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,15 @@ public:
 private:
     int failures = 0;
 };
+
+/** Level (RMS in dBFS, held at kSilenceDb or above) of each of `count` successive windows of
+    `window` samples from `from`; samples past the end count as silence. */
+std::vector<double> windowLevels (const std::vector<float>& samples, std::size_t from, std::size_t window, std::size_t count);
+constexpr double kSilenceDb = -200.0;
+/** Largest difference in dB between the levels of two lists of the same length. */
+double largestLevelDifference (const std::vector<double>& a, const std::vector<double>& b);
+/** Levels as text, one decimal each: "-20.1 -20.0 ...". */
+std::string formatLevels (const std::vector<double>& levels);
 
 /** Formats a four-character code the way hosts show it, e.g. 'Zplg'. */
 std::string fourCharCode (std::int32_t code);

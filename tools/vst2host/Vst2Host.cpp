@@ -48,7 +48,7 @@ int usage()
                "       [--screenshot out.png] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]\n"
                "       [--expect-max-size WxH] [--skin-background picture.png]\n"
                "       [--idle-seconds S]\n"
-               "       identity|text|render|state|hostile-state|instances|transport|extremes|pitch|longblock|editor|idle");
+               "       identity|text|render|state|hostile-state|instances|transport|extremes|first-note|pitch|longblock|editor|idle");
     return 2;
 }
 
@@ -251,7 +251,7 @@ void checkText (Host& host, juce::AudioPluginInstance& p)
 void checkRender (Host& host, juce::AudioPluginInstance& p)
 {
     auto& r = host.report;
-    host.render (p, 0.05); // a host that never plays stops the notes once, in its first block
+    host.render (p, 0.05);
     const auto held = host.render (p, 0.5, Host::noteOn());
     const auto releasing = host.render (p, 0.1, Host::noteOff());
     const auto tail = host.render (p, 2.0);
@@ -448,6 +448,66 @@ void checkTransport (Host& host, juce::AudioPluginInstance& p)
     r.check (stopped.rms < playing.rms * 0.01, "a transport stop stops the sounding notes");
     r.check (whileStopped.rms > kAudibleRms, "a note played while stopped keeps sounding");
     p.setPlayHead (nullptr);
+}
+
+/** A note at any sample of any block, the first sample of the first block included, sounds as one
+    well inside the render: the same level in each 0.1 s from its start. Each note on a fresh
+    instance without a transport, as an offline bounce starts. */
+void checkFirstNote (Host& host)
+{
+    constexpr std::size_t kWindows = 10;
+    constexpr double kToleranceDb = 0.5;
+    auto& r = host.report;
+    const int block = host.plan.maximum();
+    const auto window = (std::size_t) (0.1 * host.rate);
+
+    const auto levelsOfNoteAt = [&] (long long at)
+    {
+        auto p = host.load (host.rate, block);
+        if (p == nullptr)
+            return std::vector<double>();
+        p->prepareToPlay (host.rate, block);
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (2, block);
+        const auto total = at + (long long) (window * kWindows);
+        for (long long done = 0; done < total;)
+        {
+            const int n = (int) juce::jmin ((long long) block, total - done);
+            buffer.setSize (2, n, false, false, true);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (at >= done && at < done + n)
+                midi.addEvent (juce::MidiMessage::noteOn (1, kTestNote, kTestVelocity), (int) (at - done));
+            p->processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            done += n;
+        }
+        p->releaseResources();
+        return hostcheck::windowLevels (left, (std::size_t) at, window, kWindows);
+    };
+
+    const auto reference = levelsOfNoteAt ((long long) (0.3 * host.rate) + 7);
+    r.info ("a note 0.3 s into the render, per 0.1 s: " + hostcheck::formatLevels (reference) + " dB");
+    r.check (reference.size() == kWindows && reference.front() > 20.0 * std::log10 (kAudibleRms),
+             "the note well inside the render sounds");
+
+    struct Case
+    {
+        const char* what;
+        long long at;
+    };
+    const Case cases[] { { "sample 0 of the first block", 0 },
+                         { "the last sample of the first block", block - 1 },
+                         { "the first sample of the second block", block } };
+    for (const auto& c : cases)
+    {
+        const auto levels = levelsOfNoteAt (c.at);
+        r.info (std::string ("a note at ") + c.what + " (" + std::to_string (c.at) + "), per 0.1 s: "
+                + hostcheck::formatLevels (levels) + " dB");
+        const double difference = hostcheck::largestLevelDifference (levels, reference);
+        r.check (difference < kToleranceDb, std::string ("a note at ") + c.what + " sounds as one inside the render (largest difference "
+                                                + juce::String (difference, 2).toStdString() + " dB)");
+    }
 }
 
 void checkExtremes (Host& host)
@@ -875,6 +935,8 @@ int main (int argc, char* argv[])
         checkInstances (host);
     else if (command == "extremes")
         checkExtremes (host);
+    else if (command == "first-note")
+        checkFirstNote (host);
     else
     {
         auto p = host.load (host.rate, host.plan.maximum());
