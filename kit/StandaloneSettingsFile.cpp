@@ -1,6 +1,7 @@
 #include "kit/StandaloneSettingsFile.h"
 
 #include "core/DocumentReader.h"
+#include "core/DocumentWriter.h"
 #include "core/FileReplacer.h"
 #include "core/RefusedFiles.h"
 
@@ -83,6 +84,10 @@ bool StandaloneSettingsFile::save()
 {
     if (fileLeftInPlace || file == juce::File())
         return false;
+
+    // A device name may carry characters XML cannot hold; written raw they would make the whole
+    // file unreadable at the next start.
+    DocumentWriter::makeHoldable (document);
 
     return FileReplacer::replaceContents (file, [this] (juce::OutputStream& out)
     {

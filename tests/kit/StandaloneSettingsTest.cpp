@@ -4,6 +4,7 @@
 #include "core/OrbelParameter.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "kit/OrbelStandalonePluginHolder.h"
+#include "kit/StandaloneSettingsFile.h"
 #include "tests/Watchdog.h"
 #include "tests/core/UserFolderSandbox.h"
 
@@ -213,5 +214,25 @@ TEST_F (StandaloneSettings, FilesInTheFrameworksPropertiesFormatReadAsTheyAre)
     const auto laterSetup = later.getXmlValue ("audioSetup");
     ASSERT_NE (laterSetup, nullptr);
     EXPECT_EQ (laterSetup->getIntAttribute ("audioDeviceBufferSize"), 256);
+    EXPECT_FALSE (keptFile().exists());
+}
+
+TEST_F (StandaloneSettings, ValuesWithCharactersXmlCannotHoldDoNotCostTheOthersTheirPlace)
+{
+    const juce::String odd = juce::String ("USB") + juce::String::charToString (1) + juce::String::charToString (0xffff) + "Audio";
+    juce::XmlElement device ("DEVICESETUP");
+    device.setAttribute ("audioOutputDeviceName", odd);
+    {
+        orbel::StandaloneSettingsFile written (settingsFile());
+        written.setXml ("audioSetup", device);
+        written.setText ("filterState", "kept");
+        ASSERT_TRUE (written.save());
+    }
+
+    orbel::StandaloneSettingsFile read (settingsFile());
+    EXPECT_EQ (read.getText ("filterState"), "kept");
+    ASSERT_NE (read.getXml ("audioSetup"), nullptr);
+    EXPECT_EQ (read.getXml ("audioSetup")->getStringAttribute ("audioOutputDeviceName"),
+               juce::String ("USB") + juce::String::charToString (0xfffd) + juce::String::charToString (0xfffd) + "Audio");
     EXPECT_FALSE (keptFile().exists());
 }
