@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "Watchdog.h"
 #include "tests/MessagePump.h"
+#include "tests/kit/ImageCompare.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,24 +51,7 @@ void finishPasses (SharedData& store)
 }
 
 using zapling::test::Watchdog;
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-
-    if (a.getFormat() != b.getFormat() || a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-        return false;
-
-    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < pa.height; ++y)
-        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (pa.width * pa.pixelStride)) != 0)
-            return false;
-
-    return true;
-}
+using zapling::test::samePixels;
 
 bool isKnobStrip (const juce::Image& image)
 {

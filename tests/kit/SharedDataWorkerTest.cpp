@@ -11,6 +11,8 @@
 
 #include "TestEnvironment.h"
 #include "Watchdog.h"
+#include "tests/MessagePump.h"
+#include "tests/kit/ImageCompare.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +33,7 @@ namespace
 {
 using Step = SharedData::WorkerStep;
 using zapling::test::Watchdog;
+using zapling::test::samePixels;
 
 // Longest wait for an event of the store's thread; generous for sanitizer builds on a busy
 // machine: a test that needs it has failed anyway.
@@ -41,33 +44,7 @@ constexpr int kHoldGuardMs = 60000;
 
 bool pumpMessagesUntil (const std::function<bool()>& done)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kGuardMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.isNull() || b.isNull() || a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-        return false;
-
-    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < pa.height; ++y)
-        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (pa.width * pa.pixelStride)) != 0)
-            return false;
-
-    return true;
+    return zapling::test::pumpUntil (done, kGuardMs);
 }
 
 /** What a plug-in window does with the store: it asks for the pictures when it opens and
