@@ -29,13 +29,14 @@ phase() {
     return 0
 }
 
-# The optimised plug-ins as musicians get them, loaded by both test hosts (renders at every rate
+# The optimised plug-ins as musicians get them (and the standalone program, whose linked libraries
+# are checked with theirs), loaded by both test hosts (renders at every rate
 # and block size, state, allocation counting on the audio thread, which the sanitizers' own
 # allocators hide, and the editor in the hosts), and the resource generators' byte checks.
 # Every other test runs in the sanitizer build below, which builds everything once.
 phase "Release build: plug-ins, test hosts, generators"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZAPLING_BUILD_BENCHMARKS=OFF
-cmake --build build -j"$jobs" --target Zapling_VST Zapling_CLAP zapling_claphost zapling_vst2host wavegen artgen
+cmake --build build -j"$jobs" --target Zapling_VST Zapling_CLAP Zapling_Standalone zapling_claphost zapling_vst2host wavegen artgen
 phase "Release tests: hosts and generators"
 scripts/ctest-no-skips.sh --test-dir build -j"$jobs" --output-on-failure --timeout 600 -L host -LE gui
 scripts/ctest-no-skips.sh --test-dir build -j"$jobs" --output-on-failure --timeout 600 -R '^(engine_wavegen|artgen_|pixelfont_)'
