@@ -8,6 +8,7 @@
 #include "editor/ZaplingPluginWindow.h"
 #include "editor/ZaplingProcessorEditor.h"
 #include "kit/EmbeddedResources.h"
+#include "kit/ListSelector.h"
 #include "kit/SharedData.h"
 #include "tests/MessagePump.h"
 #include "tests/core/UserFolderSandbox.h"
@@ -28,6 +29,14 @@ inline juce::StringArray tickedItems (const juce::PopupMenu& menu)
             ticked.add (it.getItem().text);
 
     return ticked;
+}
+
+/** Chooses item `index` of a list box as a click in its item popup does: the guard that keeps
+    the window's periodic synchronisation from overriding the choice starts with it. Selecting
+    directly would race that synchronisation on a slow machine. */
+inline void chooseItem (orbel::ListSelector& box, int index)
+{
+    orbel::ListSelector::itemMenuCallback (box.getItemId (index), &box);
 }
 
 /** An embedded picture decoded directly, as the store decodes it. */

@@ -222,7 +222,7 @@ TEST_F (OpenWindowGui, EveryShownControlShowsItsLockMarkAndAnOpenPanelCoversThem
 TEST_F (OpenWindowGui, TheCustomWaveHintCoversNothingButTheBackgroundPicture)
 {
     // Before the waveform editor was ever opened, a custom wave brings the hint.
-    window->oscWaveBox.setSelectedIndex (20, true, true);
+    zapling::test::chooseItem (window->oscWaveBox, 20);
     ASSERT_TRUE (pumpUntil ([&] { return window->helpBubble.isShowing() && window->helpBubble.getAlpha() == 1.0f; }, 5000));
     ASSERT_TRUE (window->editorButton.isVisible());
     lockAll (true);

@@ -422,7 +422,7 @@ TEST_F (MainPanelTest, AKnobDragAndASwitchClickReachTheHostAsWholeGestures)
 
     // A list choice is one change without a gesture.
     host.events.clear();
-    w.lfoDestBox.setSelectedIndex (3, true, true);
+    zapling::test::chooseItem (w.lfoDestBox, 3);
     deliverMessages();
     EXPECT_EQ (host.kindsFor (Parameter::LFODest), "v");
     EXPECT_FLOAT_EQ (parameter (Parameter::LFODest).getValue(), 0.35f);
@@ -740,7 +740,7 @@ TEST_F (MainPanelTest, ChoicesInTheOscillatorBoxAndEditsOfTheStepperPanelReachTh
     processor->helpTourDone = false;
 
     // Custom 3: the parameter, the EDITOR button and the hint at once.
-    w.oscWaveBox.setSelectedIndex (20, true, true);
+    zapling::test::chooseItem (w.oscWaveBox, 20);
     deliverMessages();
     EXPECT_FLOAT_EQ (parameter (Parameter::OscWave).getValue(), 0.56f);
     EXPECT_TRUE (w.editorButton.isVisible());
@@ -748,7 +748,7 @@ TEST_F (MainPanelTest, ChoicesInTheOscillatorBoxAndEditsOfTheStepperPanelReachTh
     EXPECT_TRUE (pumpUntil ([&] { return w.helpBubble.isVisible() && w.helpBubble.getAlpha() > 0.9f; }, 3000));
 
     // Saw: all three back.
-    w.oscWaveBox.setSelectedIndex (4, true, true);
+    zapling::test::chooseItem (w.oscWaveBox, 4);
     deliverMessages();
     EXPECT_FLOAT_EQ (parameter (Parameter::OscWave).getValue(), 0.10f);
     EXPECT_FALSE (w.editorButton.isVisible());

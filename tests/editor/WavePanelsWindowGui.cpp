@@ -214,7 +214,7 @@ TEST_F (WavePanelsWindowGui, TheWindowWithEachPanelOpenOverTheDimmedMainPanelAtS
     tick();
 
     // Before the editor was ever opened, a custom wave chosen in the box brings the hint.
-    window->oscWaveBox.setSelectedIndex (20, true, true);
+    zapling::test::chooseItem (window->oscWaveBox, 20);
     ASSERT_TRUE (pumpUntil ([&] { return window->helpBubble.isShowing() && window->helpBubble.getAlpha() == 1.0f; }, 5000));
     shoot (*window, 1.0f, "window-custom-wave-hint-x1.png");
 

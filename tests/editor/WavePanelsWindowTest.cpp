@@ -404,7 +404,7 @@ TEST_F (WavePanelsWindowTest, TheEditorButtonOpensTheEditorOnTheCustomWaveThatSo
     ASSERT_FALSE (processor->helpTourDone);
 
     // Choosing a custom wave in the box fades the hint in beside the EDITOR button.
-    w.oscWaveBox.setSelectedIndex (20, true, true);
+    zapling::test::chooseItem (w.oscWaveBox, 20);
     ASSERT_TRUE (pumpUntil ([&] { return w.helpBubble.isVisible() && w.helpBubble.getAlpha() == 1.0f; }, 5000));
     EXPECT_EQ (w.helpBubble.getParentComponent(), &w);
     EXPECT_TRUE (w.getLocalBounds().contains (w.helpBubble.getBounds()));
@@ -431,7 +431,7 @@ TEST_F (WavePanelsWindowTest, TheEditorButtonOpensTheEditorOnTheCustomWaveThatSo
     ASSERT_TRUE (pumpUntil ([&] { return ! w.helpBubble.isVisible(); }, 5000)) << "the hint fades out";
 
     // Once done, a custom wave chosen in the box no longer brings the hint back.
-    w.oscWaveBox.setSelectedIndex (19, true, true);
+    zapling::test::chooseItem (w.oscWaveBox, 19);
     zapling::test::pumpFor (400);
     EXPECT_EQ (w.helpBubble.getAlpha(), 0.0f);
 }
