@@ -2,6 +2,8 @@
 
 // For programs that open windows under a virtual X server (GUI tests, benchmarks).
 
+#include "tests/MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -26,6 +28,23 @@ inline bool prepareDisplay()
 
     juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
     return true;
+}
+
+/** Gives the keyboard focus to a window on the desktop and waits until it has it, as a
+    musician's host window has it. A menu closes itself soon after it opens in a process none of
+    whose windows has the focus (the user went to another program); a bare virtual server has no
+    window manager to give it, and the window can only take it once the server shows it. */
+inline bool giveKeyboardFocus (juce::Component& window)
+{
+    return pumpUntil ([&]
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return false;
+        if (! peer->isFocused())
+            window.toFront (true);
+        return peer->isFocused() && juce::Process::isForegroundProcess();
+    }, 20000);
 }
 
 /** The folder ZAPLING_SCREENSHOT_DIR names, or none. */

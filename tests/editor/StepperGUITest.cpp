@@ -283,6 +283,7 @@ TEST (StepperGUIGui, RateButtonOpensTheRateMenu)
     StepperGUI panel;
     panel.addToDesktop (0);
     panel.setVisible (true);
+    ASSERT_TRUE (giveKeyboardFocus (panel));
     ChangeCounter changes;
     panel.addChangeListener (&changes);
 

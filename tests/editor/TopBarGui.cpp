@@ -115,6 +115,7 @@ struct TopBarGui : EditorFixture
         editor->addToDesktop (0);
         editor->setVisible (true);
         ASSERT_TRUE (pumpUntil ([&] { return ! editor->window->isWaitingForSkin(); }));
+        ASSERT_TRUE (zapling::test::giveKeyboardFocus (*editor));
         pumpFor (100);
     }
 

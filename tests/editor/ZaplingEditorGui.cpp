@@ -92,8 +92,7 @@ TEST_F (ZaplingEditorGui, ClosingAnEditorClosesItsOwnMenusAndLeavesOtherInstance
 
     // A menu closes itself once no window of the process has the keyboard focus (the user went
     // to another program); here, without a window manager, give it to one of ours.
-    otherEditor->toFront (true);
-    pumpFor (100);
+    ASSERT_TRUE (zapling::test::giveKeyboardFocus (*otherEditor));
 
     ASSERT_EQ (numModalMenus(), 0);
 
