@@ -1,0 +1,27 @@
+# Sanitizer builds (ZAPLING_SANITIZERS) instrument every source of the project. The framework's own
+# module sources are treated apart, because instrumenting them costs more than it finds:
+# - UndefinedBehaviorSanitizer makes a framework module four times slower to compile (the GUI
+#   module takes about 160 s instead of 40 s), and what it would find there is the framework's, not
+#   ours. AddressSanitizer stays on them: the product's misuse of the framework (a component used
+#   after it was deleted) shows up inside the framework's code.
+# - The test hosts' own copy of the framework is test equipment: no sanitizer at all. The
+#   plug-in they load keeps its instrumentation; the host still links the sanitizers' run time.
+# ThreadSanitizer keeps everything instrumented: code it does not see gives it false reports.
+
+# Removes the sanitizers in `sanitizers` (a comma-separated list) from the framework module sources
+# compiled by targets of `directory`, where the build uses any of them.
+function(zapling_framework_without_sanitizers directory sanitizers)
+    string(REPLACE "," ";" wanted "${sanitizers}")
+    string(REPLACE "," ";" used "${ZAPLING_SANITIZERS}")
+    set(removed "")
+    foreach(sanitizer IN LISTS wanted)
+        if(sanitizer IN_LIST used)
+            list(APPEND removed ${sanitizer})
+        endif()
+    endforeach()
+    if(removed)
+        list(JOIN removed "," removed)
+        set_property(SOURCE ${zapling_juce_module_sources} DIRECTORY "${directory}"
+                     APPEND PROPERTY COMPILE_OPTIONS "-fno-sanitize=${removed}")
+    endif()
+endfunction()
