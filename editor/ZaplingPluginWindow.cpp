@@ -31,6 +31,17 @@ ZaplingPluginWindow::ZaplingPluginWindow (ZaplingAudioProcessor& p, ZaplingProce
     setLookAndFeel (p.lookAndFeel.get());
     setSize (ZaplingProcessorEditor::designWidth, ZaplingProcessorEditor::designHeight + e.extraHeight);
 
+    // The skin is asked for before anything is built from it. A window that finds the store's
+    // pictures current builds with them; otherwise its request is answered, after this
+    // constructor, by a rebuild. (Built first and asked after, a pass that ended in between
+    // would leave the window built without pictures and with no answer to come.)
+    skinViewer = std::make_unique<SharedData::Viewer> (*p.sharedData);
+    ++pendingSkinRequests;
+    const bool skinReady = p.sharedData->prepareImages (SharedData::guardedBy (*this, [this] { graphicsUpdatedCallback(); }));
+
+    if (skinReady)
+        --pendingSkinRequests;
+
     loadButtonImages();
     initTopBar();
     initUI();
@@ -54,12 +65,7 @@ ZaplingPluginWindow::ZaplingPluginWindow (ZaplingAudioProcessor& p, ZaplingProce
 
     // The first window of the process finds the store without pictures: it shows its
     // loading state while they are made and builds its skin again when they are there.
-    skinViewer = std::make_unique<SharedData::Viewer> (*p.sharedData);
-    ++pendingSkinRequests;
-
-    if (p.sharedData->prepareImages (SharedData::guardedBy (*this, [this] { graphicsUpdatedCallback(); })))
-        --pendingSkinRequests;
-    else
+    if (! skinReady)
         showLoadingOverlay();
 }
 
