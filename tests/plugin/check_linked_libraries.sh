@@ -31,7 +31,10 @@ for module in "$@"; do
         for other in "${libraries[@]}"; do
             [ "$other" = "$library" ] || others+=("$scratch/gives.$other")
         done
-        if ! sort -u "${others[@]}" /dev/null | comm -23 "$scratch/gives.$library" - | grep -q .; then
+        # (Read whole: with pipefail, a reader that stops at the first line would fail the
+        # pipeline whenever the writer is still writing, at random.)
+        only_here="$(sort -u "${others[@]}" /dev/null | comm -23 "$scratch/gives.$library" -)"
+        if [ -z "$only_here" ]; then
             echo "FAIL $name needs $library, which gives it nothing the others do not"
             status=1
         fi
