@@ -123,9 +123,9 @@ std::string withoutSpaces (std::string text)
     return text;
 }
 
-/** Where the plug-in keeps its settings: <data folder>/<vendor>/Settings, made when missing;
-    empty when there is no data folder. */
-std::filesystem::path settingsFolder (const clap_plugin_descriptor_t& descriptor)
+/** The maker's data folder: <XDG_DATA_HOME or ~/.local/share>/<vendor>; empty when there is
+    no data folder. */
+std::filesystem::path makerFolder (const clap_plugin_descriptor_t& descriptor)
 {
     const char* xdg = std::getenv ("XDG_DATA_HOME");
     const char* home = std::getenv ("HOME");
@@ -138,12 +138,29 @@ std::filesystem::path settingsFolder (const clap_plugin_descriptor_t& descriptor
     else
         return {};
 
-    folder /= withoutSpaces (descriptor.vendor != nullptr ? descriptor.vendor : "");
-    folder /= "Settings";
+    return folder / withoutSpaces (descriptor.vendor != nullptr ? descriptor.vendor : "");
+}
 
+/** Where the plug-in keeps its settings: <maker folder>/Settings, made when missing; empty when
+    there is no data folder. */
+std::filesystem::path settingsFolder (const clap_plugin_descriptor_t& descriptor)
+{
+    auto folder = makerFolder (descriptor);
+
+    if (folder.empty())
+        return folder;
+
+    folder /= "Settings";
     std::error_code error;
     std::filesystem::create_directories (folder, error);
     return folder;
+}
+
+/** Where the plug-in keeps its presets: <maker folder>/Presets/<name>. */
+std::filesystem::path presetsFolder (const clap_plugin_descriptor_t& descriptor)
+{
+    const auto folder = makerFolder (descriptor);
+    return folder.empty() ? folder : folder / "Presets" / withoutSpaces (descriptor.name != nullptr ? descriptor.name : "");
 }
 
 /** Where the plug-in keeps its product settings: <settings folder>/<name>.vls; empty when
@@ -640,7 +657,8 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
             checkControls (display, runner, parent, width, height, traffic, log);
 
         if (options.expectParametersOnScreen)
-            runMouseChecks (display, runner, parent, width, height, traffic, options.leftHandedMouse, log);
+            runMouseChecks (display, runner, parent, width, height, traffic, options.leftHandedMouse,
+                           descriptor != nullptr ? presetsFolder (*descriptor) : std::filesystem::path(), log);
 
         notesPaused = false;
 

@@ -1,5 +1,6 @@
 #include "MouseChecks.h"
-#include "tests/WaitGuard.h"
+#include "MouseSession.h"
+#include "PresetDialogChecks.h"
 
 #include <chrono>
 #include <cmath>
@@ -7,38 +8,22 @@
 namespace
 {
 // Design places (the 750 x 452 window) of what the checks press and look at.
-struct DesignPoint
-{
-    double x, y;
-};
-
-struct DesignArea
-{
-    int x, y, w, h;
-};
-
 constexpr DesignPoint kPoly { 569, 264 };
 constexpr DesignPoint kBypass { 725, 23 };
 constexpr DesignPoint kLfoDestination { 227, 128 };
 constexpr DesignPoint kOscWaveBox { 375, 243 };
-// On the window's own background beside every control.
-constexpr DesignPoint kBackground { 745, 447 };
+constexpr DesignPoint kAttackKnob { 425, 121 };
 
 constexpr DesignArea kMonitor { 340, 216, 71, 60 };
 constexpr DesignArea kOscWaveLockMark { 336, 205, 13, 13 }; // the display frame's top-left corner
 constexpr DesignArea kDelayTitle { 229, 315, 293, 24 };
 constexpr DesignArea kEditorButton { 340, 287, 70, 20 };
 
-// A menu opens one below the pointer; after its border of 2 come rows 24 high (12 for a
-// separator). The switch's lock menu: Lock, separator, Lock All, Unlock All.
-constexpr double kMenuTop = 3.0, kRow = 24.0, kSeparator = 12.0;
-constexpr double kLockAllRow = kMenuTop + kRow + kSeparator + kRow / 2.0;
-constexpr double kUnlockAllRow = kLockAllRow + kRow;
+// The switch's lock menu: Lock, separator, Lock All, Unlock All.
+constexpr double kLockAllRow = kMenuTop + kMenuRow + kMenuSeparator + kMenuRow / 2.0;
+constexpr double kUnlockAllRow = kLockAllRow + kMenuRow;
 // The third row of a list box's item list: beyond the one row of its lock menu.
-constexpr double kThirdItemRow = kMenuTop + 2.0 * kRow + kRow / 2.0;
-constexpr double kMenuColumn = 30.0;
-// A menu item takes a click only a quarter of a second after the menu opened.
-constexpr double kMenuReadySeconds = 0.3;
+constexpr double kThirdItemRow = kMenuTop + 2.0 * kMenuRow + kMenuRow / 2.0;
 // The hint fades in over 300 ms.
 constexpr double kHintFadeSeconds = 0.5;
 // Several of the editor's synchronisation ticks (55 ms each).
@@ -48,144 +33,22 @@ constexpr double kSyncTicksSeconds = 0.5;
 // each other.
 constexpr double kSquare = 0.04, kSaw = 0.10, kNoise3 = 0.36, kCustom1 = 0.52;
 
-// Every wait is for an event; the guard only ends a wait that would never end, generously for
-// sanitizer builds on a busy machine.
-const double kGuardSeconds = zapling::test::guardMs (std::chrono::seconds (20)) / 1000.0;
-constexpr double kPollSeconds = 0.05;
-
-class MouseSession
-{
-public:
-    MouseSession (Display* d, PluginRunner& r, Window p, unsigned w, unsigned h, ControlTraffic& t, bool left, CheckLog& l)
-        : display (d), runner (r), parent (p), width (w), height (h), traffic (t), log (l),
-          scale (static_cast<double> (w) / 750.0), menuButton (left ? 1 : 3), clickButton (left ? 3 : 1)
-    {
-    }
-
-    /** xdotool presses and releases a button at a design point (plus an offset). */
-    bool click (DesignPoint p, int button, double dx = 0.0, double dy = 0.0)
-    {
-        return xdotool (parent, "mousemove " + xy ((p.x + dx) * scale, (p.y + dy) * scale) + " click "
-                                    + std::to_string (button));
-    }
-
-    bool wheel (DesignPoint p, bool down)
-    {
-        return xdotool (parent, "mousemove " + xy (p.x * scale, p.y * scale) + " click " + (down ? "5" : "4"));
-    }
-
-    std::vector<unsigned long> pixels (DesignArea a) { return regionPixels (display, parent, width, height, a.x, a.y, a.w, a.h); }
-
-    bool waitFor (const std::function<bool()>& condition) { return pumpUntil (display, runner, condition, kGuardSeconds); }
-
-    /** Waits until the area shows something else than it showed. */
-    bool waitForChange (DesignArea a, const std::vector<unsigned long>& before)
-    {
-        return waitFor ([&] { return pixels (a) != before; });
-    }
-
-    /** Waits until the area is the same in two looks a poll apart, and returns it. */
-    std::vector<unsigned long> settled (DesignArea a)
-    {
-        auto last = pixels (a);
-        waitFor ([&]
-        {
-            pump (display, runner, kPollSeconds);
-            auto now = pixels (a);
-            const bool same = now == last;
-            last = std::move (now);
-            return same;
-        });
-        return last;
-    }
-
-    double value (clap_id id)
-    {
-        double v = 0.0;
-        runner.params->get_value (runner.plugin, id, &v);
-        return v;
-    }
-
-    /** Waits until a block that began after this call has been processed: what was queued
-        before it has reached the plug-in. */
-    bool waitForBlock()
-    {
-        const auto now = traffic.blocks.load();
-        return waitFor ([&] { return traffic.blocks.load() >= now + 2; });
-    }
-
-    /** Sends a host value and waits until the plug-in holds it. */
-    bool setValue (clap_id id, double v)
-    {
-        traffic.send (id, v);
-        return waitFor ([&] { return std::abs (value (id) - v) < 1.0e-6; });
-    }
-
-    /** The kinds of event the plug-in sent for a parameter since the last call ('b', 'v', 'e'). */
-    std::string eventsFor (clap_id id)
-    {
-        std::string kinds;
-        for (const auto& e : traffic.takeReceived())
-            if (e.paramId == id)
-                kinds += e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 'b' : e.type == CLAP_EVENT_PARAM_GESTURE_END ? 'e' : 'v';
-        return kinds;
-    }
-
-    /** Where a menu opened at a point shows its first row, beside the pointer. */
-    static DesignArea menuCorner (DesignPoint p) { return { static_cast<int> (p.x) + 4, static_cast<int> (p.y) + 6, 40, 14 }; }
-
-    /** Opens a menu with the menu button at a control and waits until it shows. */
-    bool openMenuAt (DesignPoint p) { return openMenuWith (p, menuButton); }
-
-    bool openMenuWith (DesignPoint p, int button)
-    {
-        const auto before = pixels (menuCorner (p));
-        return click (p, button) && waitForChange (menuCorner (p), before);
-    }
-
-    /** Clicks a row of the menu open at a control, once the menu takes clicks, and waits until
-        it has gone. */
-    bool chooseMenuRow (DesignPoint p, double row)
-    {
-        const auto open = settled (menuCorner (p));
-        pump (display, runner, kMenuReadySeconds);
-        return click (p, 1, kMenuColumn, row) && waitForChange (menuCorner (p), open);
-    }
-
-    /** Closes the menu open at a control with a click beside every control. */
-    bool dismissMenu (DesignPoint p)
-    {
-        const auto open = settled (menuCorner (p));
-        pump (display, runner, kMenuReadySeconds);
-        return click (kBackground, 1) && waitForChange (menuCorner (p), open);
-    }
-
-    Display* display;
-    PluginRunner& runner;
-    Window parent;
-    unsigned width, height;
-    ControlTraffic& traffic;
-    CheckLog& log;
-    double scale;
-    int menuButton, clickButton;
-};
-
-std::string button (int b) { return b == 1 ? "left" : "right"; }
-
-/** Quick clicks of the menu button (press and release arrive together) on POLY, Bypass
-    and a list box: menus open, nothing toggles; the click button opens the list. */
+/** Quick clicks of the menu button (press and release arrive together) on POLY, Bypass,
+    a knob and a list box: menus open, nothing toggles or moves; the click button opens the
+    list. */
 void checkQuickMenuClicks (MouseSession& s, CheckLog& log)
 {
     const auto monoPoly = parameterNamed (s.runner, "MonoPoly");
     const auto bypass = parameterNamed (s.runner, "Bypass");
     const auto destination = parameterNamed (s.runner, "LFODest");
+    const auto attack = parameterNamed (s.runner, "Attack");
 
     if (! log.check (monoPoly != CLAP_INVALID_ID && bypass != CLAP_INVALID_ID
-                         && destination != CLAP_INVALID_ID,
-                     "MonoPoly, Bypass and LFODest found"))
+                         && destination != CLAP_INVALID_ID && attack != CLAP_INVALID_ID,
+                     "MonoPoly, Bypass, LFODest and Attack found"))
         return;
 
-    const auto menu = button (s.menuButton);
+    const auto menu = buttonName (s.menuButton);
     s.traffic.takeReceived();
     const auto polyBefore = s.value (monoPoly), bypassBefore = s.value (bypass);
 
@@ -196,6 +59,11 @@ void checkQuickMenuClicks (MouseSession& s, CheckLog& log)
     log.check (s.value (monoPoly) == polyBefore && s.eventsFor (monoPoly).empty(), "POLY did not toggle");
     log.check (s.value (bypass) == bypassBefore && s.eventsFor (bypass).empty(), "Bypass did not toggle");
 
+    const auto attackBefore = s.value (attack);
+    log.check (s.openMenuAt (kAttackKnob), "a quick " + menu + " click on the Attack knob opens its menu");
+    log.check (s.dismissMenu (kAttackKnob), "a click beside it closes the menu");
+    log.check (s.value (attack) == attackBefore && s.eventsFor (attack).empty(), "the knob did not move");
+
     // The lock menu has one row: a click where the item list has its third item closes it.
     const auto destinationBefore = s.value (destination);
     log.check (s.openMenuAt (kLfoDestination), "a quick " + menu + " click on the LFO destination opens a menu");
@@ -203,7 +71,7 @@ void checkQuickMenuClicks (MouseSession& s, CheckLog& log)
     log.check (s.value (destination) == destinationBefore, "it was the lock menu: the destination is unchanged");
 
     // The other button opens the item list: the same click chooses CUTOFF.
-    const auto click = button (s.clickButton);
+    const auto click = buttonName (s.clickButton);
     log.check (s.openMenuWith (kLfoDestination, s.clickButton),
                "a " + click + " click on the LFO destination opens a menu");
     log.check (s.chooseMenuRow (kLfoDestination, kThirdItemRow), "its third row is clicked");
@@ -235,7 +103,7 @@ void checkDisplayWithoutBlocks (MouseSession& s, CheckLog& log)
     // No note: Square, then Saw as the display shows it alone.
     s.traffic.sendNote (false);
     log.check (s.setValue (oscWave, kSquare) && s.setValue (sustain, 1.0), "Square and full sustain set by the host");
-    pump (s.display, s.runner, kSyncTicksSeconds);
+    s.pumpFor (kSyncTicksSeconds);
     const auto square = s.settled (kMonitor);
     log.check (s.setValue (oscWave, kSaw) && s.waitForChange (kMonitor, square), "Saw chosen by the host shows");
     const auto sawAlone = s.settled (kMonitor);
@@ -266,7 +134,7 @@ void checkHint (MouseSession& s, CheckLog& log)
     log.check (s.wheel (kOscWaveBox, true) && s.waitFor ([&] { return std::abs (s.value (oscWave) - kCustom1) < 1.0e-6; }),
                "a wheel notch down on the oscillator box chooses Custom 1");
     log.check (s.waitForChange (kEditorButton, button), "the EDITOR button shows");
-    pump (s.display, s.runner, kHintFadeSeconds);
+    s.pumpFor (kHintFadeSeconds);
     s.settled ({ 0, 0, 750, 452 });
     log.check (s.pixels (kDelayTitle) == title, "the hint leaves the DELAY title as it was");
 }
@@ -286,7 +154,7 @@ void checkLockMarks (MouseSession& s, CheckLog& log)
 } // namespace
 
 void runMouseChecks (Display* display, PluginRunner& runner, Window parent, unsigned width, unsigned height,
-                     ControlTraffic& traffic, bool leftHanded, CheckLog& log)
+                     ControlTraffic& traffic, bool leftHanded, const std::filesystem::path& presetsFolder, CheckLog& log)
 {
     MouseSession session (display, runner, parent, width, height, traffic, leftHanded, log);
     // The wheel first: a list box ignores it for a moment after its item list closed.
@@ -295,5 +163,6 @@ void runMouseChecks (Display* display, PluginRunner& runner, Window parent, unsi
     checkDisplayWithoutBlocks (session, log);
     checkHint (session, log);
     checkLockMarks (session, log);
+    runPresetDialogChecks (session, presetsFolder, log);
     traffic.takeReceived();
 }
