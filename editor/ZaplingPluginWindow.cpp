@@ -3,6 +3,7 @@
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingPluginWindowKnobLayout.h"
 #include "editor/ZaplingProcessorEditor.h"
+#include "kit/QueuedWindowEvents.h"
 #include "kit/SharedData.h"
 
 // The window's frame: construction, the skin's loading and rebuilds, the timers and the keyboard
@@ -187,6 +188,8 @@ void ZaplingPluginWindow::timerCallback (int timerId)
     if (timerId == syncTimerId)
     {
         synchroniseControls();
+        // Last: the events may close this window.
+        orbel::QueuedWindowEvents::dispatch();
         return;
     }
 

@@ -20,6 +20,8 @@ constexpr DesignPoint kUserRow { 320, 48 };
 constexpr DesignArea kPresetMenu { 280, 38, 190, 20 };
 constexpr DesignArea kUserSubmenu { 482, 38, 76, 44 };
 constexpr DesignArea kUserSubmenuTicks { 482, 38, 24, 20 };
+// Everything below the top bar, where the preset's name changes with a save.
+constexpr DesignArea kBelowTopBar { 0, 50, 750, 402 };
 
 // The save dialog's name box, from the middle and the bottom of the dialog's window.
 constexpr int kNameBoxFromMiddle = 20, kNameBoxFromBottom = 63;
@@ -203,6 +205,7 @@ bool rowIsTicked (MouseSession& s, int row)
 void checkFirstSave (MouseSession& s, const fs::path& userFolder, CheckLog& log)
 {
     log.check (! fs::exists (userFolder), "no user folder before the first save");
+    const auto panels = s.settled (kBelowTopBar);
     const auto dialog = openSaveDialog (s);
 
     if (! log.check (dialog != 0, "with no preset chosen, SAVE opens the save dialog"))
@@ -213,6 +216,9 @@ void checkFirstSave (MouseSession& s, const fs::path& userFolder, CheckLog& log)
     log.check (typeName (s, dialog, ""), "xdotool: Return in the name box");
     log.check (typeName (s, dialog, "Keep"), "xdotool: Keep typed in the name box");
     log.check (waitUntilGone (s, kSaveDialogTitle), "the dialog closes");
+    // With nothing else happening (no mouse move), the part of the window it covered is drawn again.
+    log.check (s.waitFor ([&] { return nearlySame (s.pixels (kBelowTopBar), panels); }),
+               "the window shows again what the dialog covered");
     log.check (s.waitFor ([&] { return namesIn (userFolder) == "Keep.vlp"; }),
                "the user folder holds Keep.vlp alone (it holds: " + namesIn (userFolder) + ")");
 }
@@ -291,6 +297,13 @@ void runPresetDialogChecks (MouseSession& s, const fs::path& presetsFolder, Chec
     if (std::system ("command -v zenity >/dev/null 2>&1 || command -v kdialog >/dev/null 2>&1") == 0)
     {
         log.note ("  (a desktop file dialog is installed: the save dialog checks need the framework's own)");
+        return;
+    }
+
+    // The checks write and remove presets: only in a data folder of the test's own.
+    if (const char* data = std::getenv ("XDG_DATA_HOME"); data == nullptr || *data == 0)
+    {
+        log.note ("  (XDG_DATA_HOME is not set: the preset checks run only in a test's own data folder)");
         return;
     }
 
