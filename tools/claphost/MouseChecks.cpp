@@ -2,8 +2,12 @@
 #include "MouseSession.h"
 #include "PresetDialogChecks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -13,11 +17,19 @@ constexpr DesignPoint kBypass { 725, 23 };
 constexpr DesignPoint kLfoDestination { 227, 128 };
 constexpr DesignPoint kOscWaveBox { 375, 243 };
 constexpr DesignPoint kAttackKnob { 425, 121 };
+constexpr DesignPoint kBell { 665, 23 };
 
 constexpr DesignArea kMonitor { 340, 216, 71, 60 };
 constexpr DesignArea kOscWaveLockMark { 336, 205, 13, 13 }; // the display frame's top-left corner
 constexpr DesignArea kDelayTitle { 229, 315, 293, 24 };
 constexpr DesignArea kEditorButton { 340, 287, 70, 20 };
+// Around the icon of the news panel's first row (a 15 x 15 square).
+constexpr DesignArea kFirstNewsIcon { 380, 45, 22, 22 };
+// A pixel of a mark: it differs from the area's own colour by more than this (sum of the three
+// channels). A mark is mirror-symmetric when at most this share of its pixels has no mirror
+// image within a pixel.
+constexpr int kInkContrast = 200;
+constexpr double kAsymmetricShare = 0.04;
 
 // The switch's lock menu: Lock, separator, Lock All, Unlock All.
 constexpr double kLockAllRow = kMenuTop + kMenuRow + kMenuSeparator + kMenuRow / 2.0;
@@ -139,6 +151,65 @@ void checkHint (MouseSession& s, CheckLog& log)
     log.check (s.pixels (kDelayTitle) == title, "the hint leaves the DELAY title as it was");
 }
 
+/** Whether the dark mark on the area's light ground is mirror-symmetric about its own middle. */
+bool markIsMirrorSymmetric (MouseSession& s, DesignArea a, std::string& measured)
+{
+    const auto pixels = s.pixels (a);
+    const int w = static_cast<int> ((a.x + a.w) * s.scale) - static_cast<int> (a.x * s.scale);
+    if (w <= 0 || pixels.empty() || pixels.size() % static_cast<size_t> (w) != 0)
+        return false;
+
+    const int h = static_cast<int> (pixels.size()) / w;
+    std::map<unsigned long, int> counts;
+    for (const auto p : pixels)
+        ++counts[p];
+
+    const auto ground = std::max_element (counts.begin(), counts.end(),
+                                          [] (const auto& x, const auto& y) { return x.second < y.second; })->first;
+    const auto level = [] (unsigned long p) { return static_cast<int> (((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff)); };
+    const auto ink = [&] (int x, int y) { return std::abs (level (pixels[static_cast<size_t> (y * w + x)]) - level (ground)) > kInkContrast; };
+
+    int left = w, right = -1, inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ink (x, y))
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+                ++inked;
+            }
+
+    if (inked == 0)
+        return false;
+
+    int unmatched = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = left; x <= right; ++x)
+        {
+            // The mirror image may lie a pixel aside where the mark sits between pixels.
+            const int m = left + right - x;
+            if (ink (x, y) && ! ink (m, y) && ! (m > left && ink (m - 1, y)) && ! (m < right && ink (m + 1, y)))
+                ++unmatched;
+        }
+
+    const double share = static_cast<double> (unmatched) / inked;
+    measured = std::to_string (unmatched) + " of " + std::to_string (inked) + " mark pixels without a mirror image";
+    return share <= kAsymmetricShare;
+}
+
+/** The bell opens the news panel; its placeholder (news switched off, or none) shows the blank
+    face, a symmetric face, not the newspaper, whose column stands on one side. */
+void checkNewsPlaceholder (MouseSession& s, CheckLog& log)
+{
+    const auto closed = s.settled (kFirstNewsIcon);
+    log.check (s.click (kBell, 1) && s.waitForChange (kFirstNewsIcon, closed), "the bell opens the news panel");
+    s.settled (kFirstNewsIcon);
+    std::string measured;
+    const bool symmetric = markIsMirrorSymmetric (s, kFirstNewsIcon, measured);
+    log.check (symmetric, "its placeholder shows the blank face (" + measured + ")");
+    log.check (s.click (kBell, 1) && s.waitFor ([&] { return s.pixels (kFirstNewsIcon) == closed; }), "the bell closes it");
+}
+
 /** Lock All from POLY's lock menu: the oscillator box's mark shows on the display's frame;
     Unlock All afterwards leaves the later checks with nothing locked. */
 void checkLockMarks (MouseSession& s, CheckLog& log)
@@ -163,6 +234,7 @@ void runMouseChecks (Display* display, PluginRunner& runner, Window parent, unsi
     checkDisplayWithoutBlocks (session, log);
     checkHint (session, log);
     checkLockMarks (session, log);
+    checkNewsPlaceholder (session, log);
     runPresetDialogChecks (session, presetsFolder, log);
     traffic.takeReceived();
 }
