@@ -2,11 +2,9 @@
 #include "MouseSession.h"
 #include "PresetDialogChecks.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 namespace
@@ -160,14 +158,8 @@ bool markIsMirrorSymmetric (MouseSession& s, DesignArea a, std::string& measured
         return false;
 
     const int h = static_cast<int> (pixels.size()) / w;
-    std::map<unsigned long, int> counts;
-    for (const auto p : pixels)
-        ++counts[p];
-
-    const auto ground = std::max_element (counts.begin(), counts.end(),
-                                          [] (const auto& x, const auto& y) { return x.second < y.second; })->first;
-    const auto level = [] (unsigned long p) { return static_cast<int> (((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff)); };
-    const auto ink = [&] (int x, int y) { return std::abs (level (pixels[static_cast<size_t> (y * w + x)]) - level (ground)) > kInkContrast; };
+    const auto ground = lightness (commonColour (pixels));
+    const auto ink = [&] (int x, int y) { return std::abs (lightness (pixels[static_cast<size_t> (y * w + x)]) - ground) > kInkContrast; };
 
     int left = w, right = -1, inked = 0;
     for (int y = 0; y < h; ++y)

@@ -1,8 +1,10 @@
 #include "MouseSession.h"
 #include "tests/WaitGuard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -124,4 +126,21 @@ bool MouseSession::dismissMenu (DesignPoint p)
 std::string buttonName (int button)
 {
     return button == 1 ? "left" : "right";
+}
+
+unsigned long commonColour (const std::vector<unsigned long>& pixels)
+{
+    std::map<unsigned long, int> counts;
+
+    for (const auto p : pixels)
+        ++counts[p];
+
+    const auto most = std::max_element (counts.begin(), counts.end(),
+                                        [] (const auto& a, const auto& b) { return a.second < b.second; });
+    return most != counts.end() ? most->first : 0;
+}
+
+int lightness (unsigned long pixel)
+{
+    return static_cast<int> (((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff));
 }

@@ -82,3 +82,9 @@ public:
 
 /** "left" or "right" for a button number. */
 std::string buttonName (int button);
+
+/** The colour most pixels of an area have (0 for none). */
+unsigned long commonColour (const std::vector<unsigned long>& pixels);
+
+/** The sum of a pixel's three channels: how light it is, 0 to 765. */
+int lightness (unsigned long pixel);

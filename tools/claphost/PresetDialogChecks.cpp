@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
 
 namespace
 {
@@ -184,19 +183,9 @@ bool rowIsTicked (MouseSession& s, int row)
 {
     const auto pixels = s.pixels ({ kUserSubmenuTicks.x, kUserSubmenuTicks.y + static_cast<int> (row * kMenuRow),
                                     kUserSubmenuTicks.w, kUserSubmenuTicks.h });
-    std::map<unsigned long, int> counts;
-
-    for (const auto p : pixels)
-        ++counts[p];
-
-    if (counts.empty())
-        return false;
-
-    const auto background = std::max_element (counts.begin(), counts.end(),
-                                              [] (const auto& a, const auto& b) { return a.second < b.second; })->first;
-    const auto level = [] (unsigned long p) { return static_cast<int> (((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff)); };
+    const auto background = lightness (commonColour (pixels));
     const auto marked = std::count_if (pixels.begin(), pixels.end(),
-                                       [&] (unsigned long p) { return std::abs (level (p) - level (background)) > kMarkContrast; });
+                                       [&] (unsigned long p) { return std::abs (lightness (p) - background) > kMarkContrast; });
     return marked >= kMarkPixels;
 }
 
