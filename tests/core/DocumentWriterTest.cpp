@@ -129,25 +129,40 @@ TEST (DocumentWriter, APathComesBackAsTheSameBytesWhateverBytesItHolds)
         { "character of the byte block", "\xee\xbf\xa9", false },
     };
 
-    for (const auto& c : cases)
+    const auto check = [] (const std::string& bytes, bool heldAsRawBytesToo, const std::string& name)
     {
-        const std::string bytes = std::string ("/p/") + c.bytes + ".vlp";
         std::vector<juce::String> held { PathBytes::toText (bytes.c_str()) };
-        if (c.heldAsRawBytesToo)
+        if (heldAsRawBytesToo)
             held.push_back (rawBytes (bytes.c_str()));
 
         for (const auto& path : held)
         {
-            ASSERT_EQ (PathBytes::toBytes (path), bytes) << c.name;
+            ASSERT_EQ (PathBytes::toBytes (path), bytes) << name;
 
             const auto attribute = DocumentWriter::pathAttribute (path);
-            EXPECT_TRUE (Utf8::isWellFormed (attribute) && DocumentWriter::canHold (attribute)) << c.name;
+            EXPECT_TRUE (Utf8::isWellFormed (attribute) && DocumentWriter::canHold (attribute)) << name;
 
             const auto back = DocumentWriter::pathFromAttribute (attribute);
-            EXPECT_EQ (PathBytes::toBytes (back), bytes) << c.name;
-            EXPECT_EQ (back, PathBytes::toText (bytes.c_str())) << c.name;
-            EXPECT_EQ (DocumentWriter::pathAttribute (back), attribute) << c.name << ": written again as it was";
+            EXPECT_EQ (PathBytes::toBytes (back), bytes) << name;
+            EXPECT_EQ (back, PathBytes::toText (bytes.c_str())) << name;
+            EXPECT_EQ (DocumentWriter::pathAttribute (back), attribute) << name << ": written again as it was";
         }
+    };
+
+    for (const auto& c : cases)
+        check (std::string ("/p/") + c.bytes + ".vlp", c.heldAsRawBytesToo, c.name);
+
+    // Names of any bytes but zero, seeded.
+    juce::Random random (3202);
+    for (int round = 0; round < 500; ++round)
+    {
+        std::string bytes = "/p/";
+        for (auto n = random.nextInt (12); n >= 0; --n)
+            bytes += (char) (1 + random.nextInt (255));
+
+        // (Raw bytes that happen to spell a character of the byte block name that byte instead.)
+        const auto raw = rawBytes (bytes.c_str());
+        check (bytes, PathBytes::toBytes (raw) == bytes, "random name " + juce::String::toHexString (bytes.data(), (int) bytes.size()).toStdString());
     }
 }
 } // namespace
