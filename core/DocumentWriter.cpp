@@ -1,6 +1,7 @@
 #include "core/DocumentWriter.h"
 
 #include "core/FileUrl.h"
+#include "core/PathBytes.h"
 #include "core/Utf8.h"
 
 #include <cstring>
@@ -108,9 +109,12 @@ void DocumentWriter::makeHoldable (juce::XmlElement& element)
 
 juce::String DocumentWriter::pathAttribute (const juce::String& path)
 {
-    if (canHold (path) && ! path.startsWith (FileUrl::kPrefix))
-        return path;
-    return FileUrl::fromPath (path);
+    // A path held as the system's bytes is written as the text that stands for them, which names
+    // the same file and which the strict URL reader takes back.
+    const auto text = PathBytes::wellFormed (path);
+    if (canHold (text) && ! text.startsWith (FileUrl::kPrefix))
+        return text;
+    return FileUrl::fromPath (text);
 }
 
 juce::String DocumentWriter::pathFromAttribute (const juce::String& value)

@@ -16,8 +16,9 @@
     must still load its file), is written with pathAttribute: unchanged when XML can hold it, as
     every path was written before, else as a "file://" URL whose bytes outside the URL's plain
     characters are percent-encoded (FileUrl), which any XML reader holds and which gives back
-    every byte. No path the product wrote before starts with "file://" (they are absolute paths,
-    or the "none" of no preset), so those documents read as they always did.
+    every byte. A name's bytes that are not UTF-8 are written as the characters that stand for
+    them (PathBytes). No path the product wrote before starts with "file://" (they are absolute
+    paths, or the "none" of no preset), so those documents read as they always did.
 
     Any thread; never the audio thread (it allocates). */
 class DocumentWriter
@@ -35,12 +36,15 @@ public:
     /** Every attribute value and text of the element and its children made holdable, in place. */
     static void makeHoldable (juce::XmlElement& element);
 
-    /** A path as an attribute value that gives back exactly this path through pathFromAttribute:
-        the path itself when XML can hold it and it does not start with "file://", else its file
-        URL (FileUrl). */
+    /** A path as an attribute value that gives back this path through pathFromAttribute: the
+        path itself when XML can hold it and it does not start with "file://", else its file URL
+        (FileUrl). A path that holds bytes that are not UTF-8 (as the framework keeps a name read
+        from the disk) is first made the well-formed text that stands for the same bytes
+        (PathBytes::wellFormed): what comes back names the same file, whatever its bytes. */
     static juce::String pathAttribute (const juce::String& path);
     /** The path an attribute value stands for: a value starting with "file://" is decoded,
         every other value (every path written before, or held as it stands) is the path itself.
-        A URL that does not decode to text is kept as it stands. */
+        A URL that does not decode to well-formed UTF-8 (an overlong form, a surrogate, a stray
+        byte: no writer makes one) is no path and is kept as it stands. */
     static juce::String pathFromAttribute (const juce::String& value);
 };

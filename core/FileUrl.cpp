@@ -1,5 +1,7 @@
 #include "core/FileUrl.h"
 
+#include "core/Utf8.h"
+
 #include <cstring>
 
 namespace
@@ -76,11 +78,12 @@ std::optional<juce::String> FileUrl::toPath (const juce::String& url)
         bytes.writeByte (byte);
     }
 
-    // The framework's own check: what passes it decodes without reading past the end.
+    // As strict as the document reader: an overlong form ("%C0%AE" for '.'), a surrogate or a
+    // byte that is no character is no path, however the framework would read it.
     const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = (int) bytes.getDataSize();
-    if (! juce::CharPointer_UTF8::isValidString (data, size))
+    const auto size = bytes.getDataSize();
+    if (! Utf8::isWellFormed (data, size))
         return std::nullopt;
 
-    return juce::String::fromUTF8 (data, size);
+    return juce::String::fromUTF8 (data, (int) size);
 }

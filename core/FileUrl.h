@@ -6,7 +6,7 @@
 
 /** Paths as "file://" URLs: the path's UTF-8 bytes, every byte outside [A-Za-z0-9/._~-]
     percent-encoded with upper-case hexadecimal digits. The URL is plain ASCII whatever the path
-    holds, and decodes to the same bytes again.
+    holds, and the URL of a well-formed text decodes to that text again.
 
     Any thread (it allocates: never the audio thread). */
 class FileUrl
@@ -19,6 +19,6 @@ public:
 
     /** The path of a URL that starts with kPrefix. Nothing when it does not, when a '%' is not
         followed by two hexadecimal digits, or when the bytes decode to a zero byte or to anything
-        that is not UTF-8 text. */
+        that is not well-formed UTF-8 (Utf8: no overlong form, no surrogate, no stray byte). */
     static std::optional<juce::String> toPath (const juce::String& url);
 };

@@ -1,5 +1,7 @@
 #include "core/NumberText.h"
 
+#include "core/Utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -68,8 +70,13 @@ std::optional<NumberText::Leading> NumberText::readLeading (const juce::String& 
     if (error != std::errc() || end != number.data() + number.size() || ! std::isfinite (value))
         return std::nullopt;
 
-    const auto restStart = start + length;
-    return Leading { value, juce::String::fromUTF8 (all.data() + restStart, (int) (all.size() - restStart)).trim() };
+    // The rest is decoded (and trimmed) only once it is known to be UTF-8: the framework steps
+    // past the end of a malformed character ("2\xf9").
+    const auto rest = all.substr (start + length);
+    if (! Utf8::isWellFormed (rest.data(), rest.size()))
+        return std::nullopt;
+
+    return Leading { value, juce::String::fromUTF8 (rest.data(), (int) rest.size()).trim() };
 }
 
 std::optional<double> NumberText::readDecimal (const juce::String& text)

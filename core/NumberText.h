@@ -26,7 +26,8 @@ public:
     };
 
     /** The number at the start of the text (after white space) and what follows it; nothing when
-        the text does not start with a number a double holds. */
+        the text does not start with a number a double holds, or when what follows is not UTF-8
+        (a text made from outside bytes as they came). */
     static std::optional<Leading> readLeading (const juce::String& text);
 
     /** The whole text as a number (white space around it allowed); nothing for anything else. */

@@ -1,5 +1,7 @@
 #include "core/PathBytes.h"
 
+#include "core/Utf8.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -104,21 +106,58 @@ juce::String PathBytes::toText (const char* nulTerminatedBytes)
 
 std::string PathBytes::toBytes (const juce::String& text)
 {
+    // Read byte by byte with the strict check: the framework's decoding takes malformed bytes for
+    // characters (an overlong form of a character that stands for a byte among them).
+    const auto* s = text.toRawUTF8();
+    const auto size = std::strlen (s);
     std::string bytes;
-    bytes.reserve ((size_t) text.getNumBytesAsUTF8());
+    bytes.reserve (size);
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (size_t i = 0; i < size;)
     {
-        const auto start = p.getAddress();
-        const auto c = p.getAndAdvance();
+        const auto length = Utf8::sequenceLength (s + i, size - i);
 
+        if (length == 0)
+        {
+            bytes += s[i++];
+            continue;
+        }
+
+        const auto c = Utf8::decode (s + i, length);
         if (c >= firstByteCharacter && c <= lastByteCharacter)
             bytes += (char) (unsigned char) (c - byteCharacterBase);
         else
-            bytes.append (start, (size_t) (p.getAddress() - start));
+            bytes.append (s + i, length);
+        i += length;
     }
 
     return bytes;
+}
+
+juce::String PathBytes::wellFormed (const juce::String& text)
+{
+    if (Utf8::isWellFormed (text))
+        return text;
+
+    const auto* s = text.toRawUTF8();
+    const auto size = std::strlen (s);
+    std::string utf8;
+    utf8.reserve (size * 3);
+
+    for (size_t i = 0; i < size;)
+    {
+        if (const auto length = Utf8::sequenceLength (s + i, size - i); length > 0)
+        {
+            utf8.append (s + i, length);
+            i += length;
+        }
+        else
+        {
+            appendByteCharacter (utf8, (unsigned char) s[i++]);
+        }
+    }
+
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
 juce::String PathBytes::forDisplay (const juce::String& text)

@@ -25,8 +25,14 @@ public:
     static juce::String toText (const char* bytes, size_t size);
     static juce::String toText (const char* nulTerminatedBytes);
 
-    /** The bytes a text stands for (the way back of toText). */
+    /** The bytes a text stands for (the way back of toText). Bytes of the text that form no
+        well-formed UTF-8 (a name as the framework read it from the disk) stand for themselves. */
     static std::string toBytes (const juce::String& text);
+
+    /** The text as well-formed UTF-8 that stands for the same bytes: each byte of the text that
+        forms no well-formed character (a path held as the bytes the system gave) becomes the
+        character that stands for it, as toText makes it; any other text is returned as it is. */
+    static juce::String wellFormed (const juce::String& text);
 
     /** The text as a person reads it: each byte that stood for itself shown as its Latin-1
         character (a name written in Latin-1 reads right), or as U+FFFD where Latin-1 has only a

@@ -15,6 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 //==============================================================================================
 juce::String PresetFiles::signatureRendering (const juce::File& file)
@@ -65,10 +72,22 @@ bool PresetFiles::hasContents (const juce::File& file, const void* data, size_t 
 
 namespace
 {
+/** Folders looked at, at most, when the links to folders inside the presets folder are looked
+    for (as many as the preset menu lists), and how deep below the presets folder. */
+constexpr int kMaxFoldersSearched = 2000;
+constexpr int kMaxFolderDepth = 16;
+
 /** The path with every link and dot-dot resolved by the system; empty when it does not exist. */
 juce::String realPath (const juce::File& file)
 {
     return PathBytes::realPath (file.getFullPathName());
+}
+
+/** True when a real path is a real folder or lies inside it. */
+bool isWithin (const juce::String& realPathOfSomething, const juce::String& realFolder)
+{
+    return realFolder.isNotEmpty() && realPathOfSomething.isNotEmpty()
+           && (realPathOfSomething == realFolder || realPathOfSomething.startsWith (realFolder + "/"));
 }
 
 /** A ".vlp" name whose real folder lies inside the real presets folder (the file itself need not
@@ -78,9 +97,57 @@ bool isPresetPlaceInside (const juce::File& file, const juce::File& presetsFolde
     if (file.getFileExtension() != PresetFiles::kExtension)
         return false;
 
-    const auto realFolder = realPath (presetsFolder);
-    const auto parent = realPath (file.getParentDirectory());
-    return realFolder.isNotEmpty() && parent.isNotEmpty() && (parent == realFolder || parent.startsWith (realFolder + "/"));
+    return isWithin (realPath (file.getParentDirectory()), realPath (presetsFolder));
+}
+
+/** The real folders that folder links inside the presets folder lead to, each once. Only the
+    presets folder's own sub-folders are searched: a link inside a linked folder (a link that came
+    with a synced folder, say) makes nothing else part of the presets folder. */
+juce::StringArray linkedFolders (const juce::String& realPresetsFolder)
+{
+    juce::StringArray linked;
+    std::vector<std::pair<std::string, int>> toSearch { { PathBytes::toBytes (realPresetsFolder), 0 } };
+    std::set<std::string> searched { toSearch.front().first };
+
+    for (int foldersLeft = kMaxFoldersSearched; ! toSearch.empty() && foldersLeft > 0; --foldersLeft)
+    {
+        const auto [folder, depth] = toSearch.back();
+        toSearch.pop_back();
+
+        auto* dir = ::opendir (folder.c_str());
+        if (dir == nullptr)
+            continue;
+
+        while (const auto* entry = ::readdir (dir))
+        {
+            const std::string name (entry->d_name);
+            if (name == "." || name == ".." || entry->d_type == DT_REG)
+                continue;
+
+            const auto child = folder + "/" + name;
+            struct stat own {}, named {};
+            if (::lstat (child.c_str(), &own) != 0 || ::stat (child.c_str(), &named) != 0 || ! S_ISDIR (named.st_mode))
+                continue;
+
+            char* resolved = ::realpath (child.c_str(), nullptr);
+            if (resolved == nullptr)
+                continue;
+            const std::string real (resolved);
+            std::free (resolved);
+
+            if (! searched.insert (real).second)
+                continue;
+
+            if (S_ISLNK (own.st_mode))
+                linked.add (PathBytes::toText (real.c_str()));
+            else if (depth + 1 < kMaxFolderDepth)
+                toSearch.emplace_back (real, depth + 1);
+        }
+
+        ::closedir (dir);
+    }
+
+    return linked;
 }
 } // namespace
 
@@ -99,6 +166,42 @@ bool PresetFiles::isPresetFileInside (const juce::File& file, const juce::File& 
            && juce::File (realFile).getFileExtension() == kExtension;
 }
 
+bool PresetFiles::isNewPresetPlaceInside (const juce::File& file, const juce::File& presetsFolder)
+{
+    if (file == juce::File() || file.getFileExtension() != kExtension)
+        return false;
+
+    // No step up or in place anywhere on the way, whatever the system would make of it.
+    juce::StringArray steps;
+    steps.addTokens (file.getFullPathName(), "/", "");
+    if (steps.contains ("..") || steps.contains ("."))
+        return false;
+
+    // Folders still to be made count by the nearest folder on the way that exists.
+    auto folder = file.getParentDirectory();
+    auto realFolder = realPath (folder);
+    while (realFolder.isEmpty())
+    {
+        const auto parent = folder.getParentDirectory();
+        if (parent == folder)
+            return false;
+        folder = parent;
+        realFolder = realPath (folder);
+    }
+
+    const auto realPresetsFolder = realPath (presetsFolder);
+    if (isWithin (realFolder, realPresetsFolder))
+        return true;
+
+    // A folder the user linked into the presets folder (a synced folder, say) is part of it,
+    // whether it is reached through the link or by its own path.
+    for (const auto& linked : linkedFolders (realPresetsFolder))
+        if (isWithin (realFolder, linked))
+            return true;
+
+    return false;
+}
+
 bool PresetFiles::maySaveTo (const juce::File& file, const juce::File& presetsFolder)
 {
     if (file == juce::File())
@@ -112,7 +215,10 @@ bool PresetFiles::maySaveTo (const juce::File& file, const juce::File& presetsFo
                && (! target.exists() || isPresetFileInside (target, presetsFolder));
     }
 
-    return ! file.exists() || isPresetFileInside (file, presetsFolder);
+    if (file.exists())
+        return isPresetFileInside (file, presetsFolder);
+
+    return isNewPresetPlaceInside (file, presetsFolder);
 }
 
 //==============================================================================================
@@ -130,9 +236,13 @@ juce::String ZaplingAudioProcessor::savePresetFile (const juce::String& path)
     state->writeTo (text);
 
     const juce::File file (path);
-    // Missing folders are created; whether that worked shows in the write.
-    const auto created = file.getParentDirectory().createDirectory();
-    juce::ignoreUnused (created);
+    // Missing folders are made only on the way to a new preset inside the presets folder, never
+    // elsewhere (a name typed as "../../x"); whether that worked shows in the write.
+    if (PresetFiles::isNewPresetPlaceInside (file, globalSettings.getPresetsFolder()))
+    {
+        const auto created = file.getParentDirectory().createDirectory();
+        juce::ignoreUnused (created);
+    }
 
     // Written beside the target and moved over it only once it reads back whole: a failed write
     // is reported as a failure and leaves an older preset of that name as it was. (A short write

@@ -50,9 +50,16 @@ public:
         of its sub-folders, symbolic links resolved on both sides. */
     static bool isPresetFileInside (const juce::File& file, const juce::File& presetsFolder);
 
-    /** True when a save may write to the path: either nothing is there yet (a new preset, wherever
-        the user chose to put it) or a preset of the folder (isPresetFileInside) is replaced. A
-        symbolic link counts by the file it finally names, also when that does not exist yet: a
-        link may only lead to a ".vlp" file inside the folder, never write a file elsewhere. */
+    /** True when a new preset may be made at the path: a ".vlp" name, with no "." or ".." on the
+        way, whose folder lies inside the presets folder or inside a folder that a link in the
+        presets folder leads to (a synced folder the user linked there). Folders on the way that
+        do not exist yet count by the nearest one that does; they may be made. */
+    static bool isNewPresetPlaceInside (const juce::File& file, const juce::File& presetsFolder);
+
+    /** True when a save may write to the path: either nothing is there yet and the place is inside
+        the folder (isNewPresetPlaceInside), or a preset of the folder (isPresetFileInside) is
+        replaced. A symbolic link counts by the file it finally names, also when that does not
+        exist yet: a link may only lead to a ".vlp" file inside the folder, never write a file
+        elsewhere. */
     static bool maySaveTo (const juce::File& file, const juce::File& presetsFolder);
 };

@@ -95,6 +95,13 @@ float StateDocument::cutoffPercentFor (double t) noexcept
     return (float) juce::jlimit (kPercentLowest, kPercentHighest, t);
 }
 
+double StateDocument::cutoffAttributeFor (float percent) noexcept
+{
+    // Below 1 % the reader takes a value for a fraction: such a percent is written as one.
+    const double t = percent;
+    return (t < 1.0 && t != 0.0) ? t / kPercentPerFraction : t;
+}
+
 float StateDocument::cutoffHzForPercent (float percent) noexcept
 {
     return std::exp (percent / kPercentPerFraction * kCutoffLogSpan + kCutoffLogLow);
@@ -180,7 +187,7 @@ std::unique_ptr<juce::XmlElement> StateDocument::write (const Values& v, const j
             const auto s = (size_t) i;
             state->setAttribute (laneAttribute (0, i), v.pitchSteps[s]);
             state->setAttribute (laneAttribute (1, i), (double) v.volumeSteps[s]);
-            state->setAttribute (laneAttribute (2, i), (double) v.cutoffPercent[s]);
+            state->setAttribute (laneAttribute (2, i), cutoffAttributeFor (v.cutoffPercent[s]));
             state->setAttribute (laneAttribute (3, i), (double) v.resonanceSteps[s]);
             state->setAttribute (laneAttribute (4, i), v.waveSteps[s]);
             state->setAttribute (laneAttribute (5, i), v.sampleRateSteps[s]);

@@ -175,6 +175,10 @@ public:
     /** The cutoff step as a percent: a value below 1 other than 0 is a fraction (x 100); then
         clamped to 0..100. */
     static float cutoffPercentFor (double attributeValue) noexcept;
+    /** The attribute value of a cutoff step percent, which cutoffPercentFor reads back as that
+        percent: a percent strictly between 0 and 1 is written as its fraction (0.001 % as 1e-05),
+        as written as a percent it would read back a hundred times larger at every load. */
+    static double cutoffAttributeFor (float percent) noexcept;
     /** The filter frequency of a cutoff step percent. */
     static float cutoffHzForPercent (float percent) noexcept;
     /** The engine wave a wave step's display number selects: 1..25 through the display-to-engine

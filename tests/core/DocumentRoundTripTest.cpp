@@ -6,7 +6,9 @@
 #include "core/DocumentReader.h"
 #include "core/DocumentWriter.h"
 #include "core/MidiLearnMap.h"
+#include "core/PathBytes.h"
 
+#include <cstring>
 #include <random>
 
 using namespace zapling::test;
@@ -88,9 +90,111 @@ TEST_F (DocumentRoundTrip, HostStateReadsBackWhatWasWrittenAndThePresetPathExact
         setChunk (*reader, written);
 
         EXPECT_TRUE (chunkOf (*reader) == written) << "the chunk read back is written again byte for byte";
-        EXPECT_EQ (reader->presetPath, writer->presetPath);
+        // The same bytes; a surrogate the framework held as bytes comes back as the characters
+        // that stand for those bytes.
+        EXPECT_EQ (PathBytes::toBytes (reader->presetPath), PathBytes::toBytes (writer->presetPath));
+        EXPECT_EQ (reader->presetPath, PathBytes::wellFormed (writer->presetPath));
         EXPECT_EQ (reader->lockText, DocumentWriter::holdable (writer->lockText));
         EXPECT_EQ (stateAttributes (*reader), stateAttributes (*writer));
+    }
+}
+
+TEST_F (DocumentRoundTrip, EveryDocumentReadOnceIsWrittenBackAsItselfFromThenOn)
+{
+    // Documents from outside: every attribute of the state a value drawn from texts a reader
+    // converts, clamps or refuses, among them the cutoff step "1e-5" that once grew a hundredfold
+    // at every load, fractions, values out of range and numbers that are no whole number.
+    const char* values[] = { "1e-5", "0.001", "0.5", "0.999", "1", "1e-40", "-0", "-0.5", "-3", "37.9", "99.99",
+                             "250", "1e300", "nan", "abc", "", "12 steps", "0.1000000000000000055511151231257827" };
+    const juce::String paths[] = {
+        "file:///p/%C0%AE%C0%AE/x.vlp", "file:///p/%ED%A0%80.vlp", "file:///p/caf%E9.vlp", "file:///p/%01%EF%BF%BF.vlp",
+        PathBytes::toText ("/p/caf\xe9.vlp"), "/p/Lead.vlp", "none", "",
+    };
+    std::mt19937 random (32u);
+    const auto pick = [&random] (const auto& list) { return list[std::uniform_int_distribution<size_t> (0, std::size (list) - 1) (random)]; };
+
+    auto p = makeProcessor();
+    const auto names = stateAttributes (*p);
+    const auto folder = p->globalSettings.getPresetsFolder();
+
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        juce::XmlElement document ("Zapling_SETTINGS");
+        for (const auto& attribute : names)
+            document.setAttribute (juce::String (attribute).upToFirstOccurrenceOf ("=", false, false), pick (values));
+        document.setAttribute ("CutoffSeq0", "1e-5");
+        document.setAttribute ("Preset", pick (paths));
+
+        // Host chunk.
+        setChunk (*p, chunkFrom (document));
+        EXPECT_FLOAT_EQ (p->cutoffSteps[0], 0.001f);
+        const auto chunk = chunkOf (*p);
+        for (int load = 2; load <= 3; ++load)
+        {
+            setChunk (*p, chunk);
+            EXPECT_TRUE (chunkOf (*p) == chunk) << "chunk, load " << load;
+            EXPECT_FLOAT_EQ (p->cutoffSteps[0], 0.001f) << "load " << load;
+        }
+
+        // Preset file.
+        const auto outside = folder.getChildFile ("outside.vlp");
+        ASSERT_TRUE (outside.replaceWithText (document.toString()));
+        ASSERT_TRUE (p->loadPresetFile (outside.getFullPathName()));
+        const auto first = folder.getChildFile ("first.vlp"), second = folder.getChildFile ("second.vlp");
+        ASSERT_EQ (p->savePresetFile (first.getFullPathName()), "");
+        ASSERT_TRUE (p->loadPresetFile (first.getFullPathName()));
+        ASSERT_EQ (p->savePresetFile (second.getFullPathName()), "");
+        EXPECT_TRUE (contentsOf (second) == contentsOf (first)) << "preset file";
+
+        // Clipboard text.
+        p->applyStateText (document.toString());
+        const auto text = p->stateText();
+        p->applyStateText (text);
+        EXPECT_EQ (p->stateText(), text) << "clipboard";
+    }
+
+    // The product settings' own path.
+    orbel::GlobalSettings settings ("Zapling", "Vantrel");
+    for (const auto& path : paths)
+    {
+        settings.setString (orbel::GlobalSettings::customSamplesPathKey, path, true);
+        settings.getCustomSamplesPath();
+        const auto written = contentsOf (settings.getProductSettingsFile());
+        orbel::GlobalSettings reader ("Zapling", "Vantrel");
+        reader.getCustomSamplesPath();
+        EXPECT_TRUE (contentsOf (settings.getProductSettingsFile()) == written) << path;
+    }
+}
+
+TEST_F (DocumentRoundTrip, APathHeldAsAnyBytesComesBackFromTheHostStateAsTheSameFile)
+{
+    // As the save dialog hands a name over (the bytes as they came) and as the preset menu lists
+    // it (the text that stands for them).
+    auto writer = makeProcessor();
+    auto reader = makeProcessor();
+    const auto folder = writer->globalSettings.getPresetsFolder();
+    const auto folderBytes = PathBytes::toBytes (folder.getFullPathName());
+
+    for (const char* name : { "caf\xe9", "\xc0\xae\xc0\xae", "\xed\xa0\x80", "\xff\x01", "plain" })
+    {
+        const auto bytes = folderBytes + "/" + name + ".vlp";
+        const auto written = folder.getChildFile ("written.vlp");
+        ASSERT_EQ (writer->savePresetFile (written.getFullPathName()), "");
+        ASSERT_EQ (::rename (written.getFullPathName().toRawUTF8(), bytes.c_str()), 0) << name;
+
+        for (const auto& held : { juce::String::fromUTF8 (bytes.data(), (int) bytes.size()), PathBytes::toText (bytes.c_str()) })
+        {
+            writer->presetPath = held;
+            const auto chunk = chunkOf (*writer);
+            reader->presetPath = "none";
+            setChunk (*reader, chunk);
+            EXPECT_EQ (PathBytes::toBytes (reader->presetPath), bytes) << name;
+            EXPECT_EQ (reader->getUsablePresetFile(), juce::File (PathBytes::toText (bytes.c_str()))) << name;
+            EXPECT_TRUE (reader->loadPresetFile (reader->presetPath)) << name;
+            EXPECT_TRUE (chunkOf (*reader) == chunk) << name << ": written again as it was read";
+        }
+        ASSERT_EQ (::unlink (bytes.c_str()), 0);
     }
 }
 
@@ -123,7 +227,7 @@ TEST_F (DocumentRoundTrip, PresetFilesAndClipboardTextReadBackWhatWasWritten)
     juce::Random states (77);
     auto writer = makeProcessor();
     auto reader = makeProcessor();
-    const auto folder = sandbox.root.getChildFile ("presets");
+    const auto folder = writer->globalSettings.getPresetsFolder();
 
     for (int round = 0; round < kRounds; ++round)
     {

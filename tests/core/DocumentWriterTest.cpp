@@ -3,7 +3,10 @@
 #include "core/DocumentReader.h"
 #include "core/DocumentWriter.h"
 #include "core/FileUrl.h"
+#include "core/PathBytes.h"
+#include "core/Utf8.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -17,7 +20,7 @@ juce::String of (std::initializer_list<juce::juce_wchar> characters)
 }
 
 /** Bytes held in a text as they are, as the framework keeps a name read from the disk. */
-juce::String rawBytes (const char* bytes) { return juce::String (juce::CharPointer_UTF8 (bytes)); }
+juce::String rawBytes (const char* bytes) { return juce::String::fromUTF8 (bytes, (int) std::strlen (bytes)); }
 
 constexpr juce::juce_wchar kReplaced = DocumentWriter::kReplacement;
 
@@ -75,7 +78,6 @@ TEST (DocumentWriter, PathsComeBackExactlyAndPathsXmlCanHoldAreWrittenAsBefore)
         { "escaped by XML", juce::String::fromUTF8 ("/p/a&b<c>\"d'\xc3\xa9\t.vlp"), false },
         { "control character", "/p/" + of ({ 'L', 0x1, 0x1b }) + ".vlp", true },
         { "non-character", "/p/" + of ({ 0xffff }) + "%41.vlp", true },
-        { "lone surrogate", "/p/" + of ({ 0xdc00 }), true },
         { "looks like a URL", "file:///p/a.vlp", true },
         { "empty", "", false },
     };
@@ -89,9 +91,78 @@ TEST (DocumentWriter, PathsComeBackExactlyAndPathsXmlCanHoldAreWrittenAsBefore)
         EXPECT_EQ (DocumentWriter::pathFromAttribute (attribute), c.path) << c.name;
     }
 
-    // Values no writer made are kept as they stand.
-    for (const char* value : { "file://%4", "file://%zz", "file://a%00b", "file://%C3", "FILE:///a" })
+    // Values no writer made are no path and are kept as they stand: escapes cut short, a zero
+    // byte, and bytes that are not well-formed UTF-8 however leniently they might be read (an
+    // overlong ".." among them).
+    for (const char* value : { "file://%4", "file://%zz", "file://a%00b", "file://%C3", "FILE:///a",
+                               "file:///p/%C0%AE%C0%AE/x.vlp", "file:///p/%E0%80%AE.vlp", "file:///p/%C1%83.vlp",
+                               "file:///p/%ED%A0%80.vlp", "file:///p/%ED%BF%BF.vlp", "file:///p/%F4%90%80%80.vlp",
+                               "file:///p/caf%E9.vlp", "file:///p/%80.vlp", "file:///p/%F8%88%80%80%80.vlp" })
         EXPECT_EQ (DocumentWriter::pathFromAttribute (value), value);
     EXPECT_EQ (DocumentWriter::pathFromAttribute ("file:///a%20b/%c3%a9"), juce::String::fromUTF8 ("/a b/\xc3\xa9"));
+    EXPECT_EQ (DocumentWriter::pathFromAttribute ("file:///p/%EF%BF%BF%F4%8F%BF%BF"), of ({ '/', 'p', '/', 0xffff, 0x10ffff }));
+}
+
+TEST (DocumentWriter, APathComesBackAsTheSameBytesWhateverBytesItHolds)
+{
+    struct Case
+    {
+        const char* name;
+        const char* bytes;     // the file's name, as the system has it
+        bool heldAsRawBytesToo; // the framework may hold the path as these bytes (not as the text that stands for them)
+    };
+
+    const std::vector<Case> cases {
+        { "plain", "Lead 1", true },
+        { "UTF-8", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9", true },
+        { "Latin-1", "caf\xe9", true },
+        { "overlong dots", "\xc0\xae\xc0\xae", true },
+        { "surrogate", "\xed\xa0\x80", true },
+        { "above U+10FFFF", "\xf4\x90\x80\x80", true },
+        { "cut short", "\xe2\x82", true },
+        { "stray bytes", "\x80\xbf\xfe\xff", true },
+        { "control characters", "\x01\x1b\x7f", true },
+        { "control character and Latin-1", "\x01\xe9", true },
+        { "looks like a URL", "file:%41", true },
+        // A name that really holds a character of the block that stands for bytes: its bytes
+        // stand alone in the text; held as raw bytes it would read as that one byte.
+        { "character of the byte block", "\xee\xbf\xa9", false },
+    };
+
+    const auto check = [] (const std::string& bytes, bool heldAsRawBytesToo, const std::string& name)
+    {
+        std::vector<juce::String> held { PathBytes::toText (bytes.c_str()) };
+        if (heldAsRawBytesToo)
+            held.push_back (rawBytes (bytes.c_str()));
+
+        for (const auto& path : held)
+        {
+            ASSERT_EQ (PathBytes::toBytes (path), bytes) << name;
+
+            const auto attribute = DocumentWriter::pathAttribute (path);
+            EXPECT_TRUE (Utf8::isWellFormed (attribute) && DocumentWriter::canHold (attribute)) << name;
+
+            const auto back = DocumentWriter::pathFromAttribute (attribute);
+            EXPECT_EQ (PathBytes::toBytes (back), bytes) << name;
+            EXPECT_EQ (back, PathBytes::toText (bytes.c_str())) << name;
+            EXPECT_EQ (DocumentWriter::pathAttribute (back), attribute) << name << ": written again as it was";
+        }
+    };
+
+    for (const auto& c : cases)
+        check (std::string ("/p/") + c.bytes + ".vlp", c.heldAsRawBytesToo, c.name);
+
+    // Names of any bytes but zero, seeded.
+    juce::Random random (3202);
+    for (int round = 0; round < 500; ++round)
+    {
+        std::string bytes = "/p/";
+        for (auto n = random.nextInt (12); n >= 0; --n)
+            bytes += (char) (1 + random.nextInt (255));
+
+        // (Raw bytes that happen to spell a character of the byte block name that byte instead.)
+        const auto raw = rawBytes (bytes.c_str());
+        check (bytes, PathBytes::toBytes (raw) == bytes, "random name " + juce::String::toHexString (bytes.data(), (int) bytes.size()).toStdString());
+    }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -50,6 +51,23 @@ TEST (NumberText, LeadingNumbersKeepWhatFollows)
         EXPECT_TRUE (NumberText::readLeading (text).has_value()) << text;
     for (const char* text : { "k5", "nanHz", "1e999Hz", "%" })
         EXPECT_FALSE (NumberText::readLeading (text).has_value()) << text;
+}
+
+TEST (NumberText, TextAfterANumberThatIsNotUtf8IsNeverDecoded)
+{
+    // Bytes held as they came, as in a text made from outside bytes. "2\xf9" is the case the fuzzer
+    // found: trimming its rest stepped past the end of the text.
+    for (const char* bytes : { "2\xf9", "2 \xf9", "-1e3\xf9 ", "2\xc3", "0.5\xed\xa0\x80", "1\xc0\xae", "7 Hz\xff", "3\xf9\x80\x80\x80" })
+    {
+        const auto text = juce::String::fromUTF8 (bytes, (int) std::strlen (bytes));
+        EXPECT_FALSE (NumberText::readLeading (text).has_value()) << bytes;
+        EXPECT_FALSE (NumberText::readDecimal (text).has_value()) << bytes;
+    }
+
+    // Well-formed text after the number is still the rest.
+    const auto accented = NumberText::readLeading (juce::String::fromUTF8 ("2 \xc3\xa9t\xc3\xa9 "));
+    ASSERT_TRUE (accented.has_value());
+    EXPECT_EQ (accented->rest, juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
 }
 
 TEST (NumberText, IntegersAreCutTowardsZeroAndNeverOverflow)

@@ -396,7 +396,7 @@ TEST_F (PresetFilesTest, OnlyAnExistingPresetInsideThePresetsFolderIsUsable)
     }
 }
 
-TEST_F (PresetFilesTest, ASaveMayMakeANewFileAnywhereButReplaceOnlyPresetsOfTheFolderLinksFollowedToTheirEnd)
+TEST_F (PresetFilesTest, ASaveStaysInsideThePresetsFolderAndReplacesOnlyItsPresetsLinksFollowedToTheirEnd)
 {
     const auto folder = presetsFolder();
     const auto outside = sandbox.root.getChildFile ("outside");
@@ -404,6 +404,9 @@ TEST_F (PresetFilesTest, ASaveMayMakeANewFileAnywhereButReplaceOnlyPresetsOfTheF
     outside.getChildFile ("victim.vlp").replaceWithText ("someone else's");
     folder.getChildFile ("Mine.vlp").replaceWithText ("<Zapling_SETTINGS/>");
     folder.getChildFile ("User").createDirectory();
+    const auto synced = sandbox.root.getChildFile ("Sync/Sounds");
+    synced.createDirectory();
+    synced.getChildFile ("Shared.vlp").replaceWithText ("<Zapling_SETTINGS/>");
 
     auto link = [&] (const char* name, const juce::String& target)
     {
@@ -423,13 +426,36 @@ TEST_F (PresetFilesTest, ASaveMayMakeANewFileAnywhereButReplaceOnlyPresetsOfTheF
     const auto toVictim = link ("Victim.vlp", outside.getChildFile ("victim.vlp").getFullPathName());
     const auto toMine = link ("Mine Again.vlp", "Mine.vlp");
     const auto loop = link ("Loop.vlp", "Loop.vlp");
+    // A folder the user linked in on purpose, and a link inside that one.
+    link ("Synced", synced.getFullPathName());
+    sandbox.root.getChildFile ("Sync/Deeper").createDirectory();
+    ASSERT_EQ (::symlink ("../Deeper", synced.getChildFile ("Deeper").getFullPathName().toRawUTF8()), 0);
+
+    /** A path as the user may type it: not made tidy by the framework first. */
+    const auto typed = [&] (const juce::String& relative) { return juce::File::createFileWithoutCheckingPath (folder.getFullPathName() + "/" + relative); };
 
     const std::pair<juce::File, bool> cases[] = {
-        { folder.getChildFile ("User/New.vlp"), true },
-        { outside.getChildFile ("new.vlp"), true }, // a new file wherever the user chose
-        { folder.getChildFile ("Mine.vlp"), true },
+        { folder.getChildFile ("New.vlp"), true },                    // a plain name
+        { folder.getChildFile ("User/New.vlp"), true },               // in a sub-folder
+        { folder.getChildFile ("User/Pads/Soft/New.vlp"), true },     // folders to be made inside
+        { folder.getChildFile ("User/New.txt"), false },              // not a preset name
+        { folder.getChildFile ("../../../../x.vlp"), false },         // ".." escapes
+        { folder.getChildFile ("User/../../x.vlp"), false },
+        { folder.getChildFile ("../../made/deeper/x.vlp"), false },
+        { typed ("User/../../x.vlp"), false },
+        { typed ("Missing/../../x.vlp"), false },
+        { typed ("./New.vlp"), false },
+        { outside.getChildFile ("new.vlp"), false },                  // absolute, elsewhere
+        { juce::File ("/x.vlp"), false },
+        { folder.getChildFile ("Synced/New.vlp"), true },             // through a linked folder
+        { folder.getChildFile ("Synced/Later/New.vlp"), true },
+        { synced.getChildFile ("New.vlp"), true },                    // the linked folder by its own path
+        { folder.getChildFile ("Synced/Deeper/New.vlp"), false },     // a link that came with the linked folder
+        { sandbox.root.getChildFile ("Sync/New.vlp"), false },        // beside the linked folder
+        { folder.getChildFile ("Synced/Shared.vlp"), false },         // replacing stays for presets of the folder itself
+        { folder.getChildFile ("Mine.vlp"), true },                   // a preset of the folder is replaced
         { outside.getChildFile ("victim.vlp"), false },
-        { outwards, false },
+        { outwards, false },                                          // the dangling-link rule, as it was
         { chained, false },
         { relativeOut, false },
         { inwards, true },
@@ -446,6 +472,27 @@ TEST_F (PresetFilesTest, ASaveMayMakeANewFileAnywhereButReplaceOnlyPresetsOfTheF
         EXPECT_EQ (PresetFiles::maySaveTo (file, folder), allowed) << file.getFullPathName();
 
     EXPECT_FALSE (outside.getChildFile ("new.vlp").exists()) << "deciding writes nothing";
+    EXPECT_FALSE (folder.getChildFile ("User/Pads").exists()) << "deciding makes no folder";
+}
+
+TEST_F (PresetFilesTest, ASaveMakesMissingFoldersOnlyInsideThePresetsFolder)
+{
+    auto p = makeProcessor();
+    const auto folder = presetsFolder();
+    const auto made = sandbox.root.getChildFile ("made");
+
+    // Every folder on the way out is missing: none of them is made, and the save fails.
+    for (const auto& path : { folder.getFullPathName() + "/" + made.getChildFile ("deeper/x.vlp").getRelativePathFrom (folder),
+                              made.getChildFile ("deeper/x.vlp").getFullPathName() })
+    {
+        EXPECT_EQ (p->savePresetFile (path), PresetFiles::kSaveFailedMessage) << path;
+        EXPECT_FALSE (made.exists()) << path;
+    }
+
+    // Inside, missing folders are made.
+    const auto inside = folder.getChildFile ("User/Pads/Soft.vlp");
+    EXPECT_EQ (p->savePresetFile (inside.getFullPathName()), juce::String());
+    EXPECT_TRUE (inside.existsAsFile());
 }
 
 TEST_F (PresetFilesTest, APresetWhoseNameIsNotUtf8LoadsAndItsPathTravelsInTheStateToLoadAgain)

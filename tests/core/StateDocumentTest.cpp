@@ -298,6 +298,8 @@ TEST_F (StateDocumentTest, EachAttributeIsConvertedAndKeptInsideItsRange)
         { "CutoffSeq3", "100", 100, cutoff, 20000 },     { "CutoffSeq3", "150", 100, cutoff, 20000 },
         { "CutoffSeq3", "-5", 0, cutoff, 20 },           { "CutoffSeq3", "-0.5", 0, cutoff, 20 },
         { "CutoffSeq3", "nan", 100, cutoff, 20000 },     { "CutoffSeq3", "-inf", 100, cutoff, 20000 },
+        { "CutoffSeq3", "1e-5", 0.001, cutoff, cutoffHz (0.001) }, { "CutoffSeq3", "0.999", 99.9, cutoff, cutoffHz (99.9) },
+        { "CutoffSeq3", "1e-40", 1e-38, cutoff, 20 },
         { "ResonanceSeq3", "0.5", 50, resonance, 0.5 },  { "ResonanceSeq3", "7", 100, resonance, 1 },
         { "ResonanceSeq3", "-2", 0, resonance, 0 },      { "ResonanceSeq3", "nan", 0, resonance, 0 },
         { "WaveformSeq3", "14", 14, wave, 10 },          { "WaveformSeq3", "10", 10, wave, 16 },
@@ -351,6 +353,19 @@ TEST_F (StateDocumentTest, EachAttributeIsConvertedAndKeptInsideItsRange)
         {
             for (auto* v : voicesOf (*p))
                 ASSERT_NEAR (c.voiceValue (*v), c.expectedVoice, 1.0e-4 * std::max (1.0, std::abs (c.expectedVoice))) << label;
+        }
+
+        // Once read, the value is written so that it reads back as itself, however often the
+        // state is saved and loaded again.
+        const auto written = p->stateText();
+        for (int load = 2; load <= 4; ++load)
+        {
+            p->applyStateText (written);
+            if (p->stateText() != written)
+            {
+                ADD_FAILURE() << label << " is written otherwise after load " << load;
+                break;
+            }
         }
     }
 }

@@ -751,6 +751,53 @@ TEST_F (PresetFolderTest, ALinkInTheFolderThatLeadsNowhereNeverWritesOutsideIt)
     EXPECT_TRUE (presetsFolder().getChildFile ("Bass/Fresh.vlp").existsAsFile());
 }
 
+TEST_F (PresetFolderTest, ANameTypedOutOfThePresetsFolderIsRefusedButAFolderLinkedIntoItIsUsable)
+{
+    open();
+    makePresets();
+    const auto user = presetsFolder().getChildFile ("User");
+    user.createDirectory();
+    const auto made = sandbox.root.getChildFile ("made");
+
+    // As a dialog hands the typed name over: made tidy by the framework, or as typed.
+    const juce::File escapes[] = {
+        user.getChildFile ("../../../../x"),
+        user.getChildFile (made.getChildFile ("deeper/x").getRelativePathFrom (user)),
+        juce::File::createFileWithoutCheckingPath (user.getFullPathName() + "/../../../../x"),
+        juce::File::createFileWithoutCheckingPath (user.getFullPathName() + "/Pads/../../../../../made/x"),
+    };
+
+    for (const auto& chosen : escapes)
+    {
+        SCOPED_TRACE (chosen.getFullPathName());
+        failures.clear();
+        window->onSavePresetFileChosen (chosen);
+        ASSERT_EQ (failures.size(), 1);
+        EXPECT_EQ (failures[0], juce::String ("Could Not Save Preset: ") + PresetFiles::kSaveFailedMessage);
+        EXPECT_FALSE (user.getChildFile ("../../../../x.vlp").exists());
+        EXPECT_FALSE (made.exists()) << "no folder is made outside";
+        EXPECT_FALSE (user.getChildFile ("Pads").exists());
+    }
+
+    // A folder the user linked into the presets folder takes new presets, through the link and
+    // by its own path (where the dialog starts after a preset of it was picked).
+    failures.clear();
+    const auto throughLink = presetsFolder().getChildFile ("Shared/New Pad");
+    window->onSavePresetFileChosen (throughLink);
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    EXPECT_TRUE (outside.getChildFile ("New Pad.vlp").existsAsFile());
+    EXPECT_EQ (processor->presetPath, throughLink.getFullPathName() + PresetFiles::kExtension);
+
+    window->onSavePresetFileChosen (outside.getChildFile ("Newer.vlp"));
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    EXPECT_TRUE (outside.getChildFile ("Newer.vlp").existsAsFile());
+
+    // A new sub-folder inside the presets folder is still made for a name typed into it.
+    window->onSavePresetFileChosen (user.getChildFile ("Pads/Soft"));
+    EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    EXPECT_TRUE (user.getChildFile ("Pads/Soft.vlp").existsAsFile());
+}
+
 TEST_F (PresetFolderTest, APresetNamedInLatin1IsListedLoadedAndDeleted)
 {
     open();
