@@ -130,10 +130,11 @@ void switchNewsOn()
     settings.setMakerInt (orbel::PluginNotifications::newsSwitchKey, 1, true);
 }
 
-std::string figureName (const char* what, int momentMs)
+/** "<what>_at_<moment>ms<unit>": the moments sort in order of time. */
+std::string figureName (const char* what, int momentMs, const char* unit)
 {
     char name[96];
-    std::snprintf (name, sizeof (name), "%s_at_%04dms_ms", what, momentMs);
+    std::snprintf (name, sizeof (name), "%s_at_%04dms%s", what, momentMs, unit);
     return name;
 }
 
@@ -182,8 +183,8 @@ int runProcessorChild (int momentMs)
     processor.reset();
     const double destroyMs = msSince (start);
 
-    hostcheck::printFigure (figureName ("processor_destroy", momentMs).c_str(), destroyMs);
-    hostcheck::printFigure (figureName ("name_queries_before_destroy", momentMs).c_str(), queries);
+    hostcheck::printFigure (figureName ("processor_destroy", momentMs, "_ms").c_str(), destroyMs);
+    hostcheck::printFigure (figureName ("name_queries_before_destroy", momentMs, "").c_str(), queries);
     return 0;
 }
 
@@ -232,9 +233,9 @@ int runClapChild (int momentMs, bool outlive, const juce::String& modulePath)
     const bool closed = ::dlclose (module) == 0;
     const double unloadMs = msSince (start);
 
-    hostcheck::printFigure (figureName ("clap_destroy", momentMs).c_str(), destroyMs);
-    hostcheck::printFigure (figureName ("clap_unload", momentMs).c_str(), unloadMs);
-    hostcheck::printFigure (figureName ("clap_name_queries_before_destroy", momentMs).c_str(), queries);
+    hostcheck::printFigure (figureName ("clap_destroy", momentMs, "_ms").c_str(), destroyMs);
+    hostcheck::printFigure (figureName ("clap_unload", momentMs, "_ms").c_str(), unloadMs);
+    hostcheck::printFigure (figureName ("clap_name_queries_before_destroy", momentMs, "").c_str(), queries);
 
     if (outlive)
     {
