@@ -52,7 +52,7 @@ TEST (NameLookup, AddressLiteralsAreFoundAtOnceWithoutALookup)
     }
 }
 
-TEST (NameLookup, TheCLibraryFindsLocalhostInItsOwnThread)
+TEST (NameLookupByTheCLibrary, LocalhostIsFoundInTheLibrarysOwnThread)
 {
     NameLookup lookup ("localhost");
     ASSERT_TRUE (waitForAnswer (lookup));
@@ -63,7 +63,7 @@ TEST (NameLookup, TheCLibraryFindsLocalhostInItsOwnThread)
         << lookup.getAddresses().joinIntoString (" ");
 }
 
-TEST (NameLookup, LookupsOfTheCLibraryGivenUpAtOnceAreFreedOnceItLetsGo)
+TEST (NameLookupByTheCLibrary, LookupsGivenUpAtOnceAreFreedOnceTheLibraryLetsGo)
 {
     // Given up at once, most of these still run in the C library's thread, which later writes its
     // answer into them: they must be there then (AddressSanitizer) and be freed after (LeakSanitizer).

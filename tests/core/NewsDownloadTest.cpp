@@ -155,7 +155,10 @@ TEST_F (NewsDownloadTest, NamesAreLookedUpBeforehandAndOnlyTheirAddressesReachTh
     EXPECT_EQ (server.requestCount(), 1);
 }
 
-TEST_F (NewsDownloadTest, LocalhostIsLookedUpByTheCLibrary)
+// (A suite of its own: the C library's lookup threads stay out of the ThreadSanitizer run.)
+using NewsDownloadByTheCLibrary = NewsDownloadTest;
+
+TEST_F (NewsDownloadByTheCLibrary, LocalhostIsLookedUp)
 {
     server.respond (200, "news");
 
