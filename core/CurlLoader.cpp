@@ -36,6 +36,11 @@ struct Curl
     decltype (&::curl_slist_append) slistAppend = nullptr;
     decltype (&::curl_slist_free_all) slistFreeAll = nullptr;
     decltype (&::curl_version_info) versionInfo = nullptr;
+    decltype (&::curl_url) url = nullptr;
+    decltype (&::curl_url_cleanup) urlCleanup = nullptr;
+    decltype (&::curl_url_set) urlSet = nullptr;
+    decltype (&::curl_url_get) urlGet = nullptr;
+    decltype (&::curl_free) free = nullptr;
 };
 
 template <typename Function>
@@ -77,12 +82,18 @@ const Curl& curl()
         find (library, c.slistAppend, "curl_slist_append");
         find (library, c.slistFreeAll, "curl_slist_free_all");
         find (library, c.versionInfo, "curl_version_info");
+        find (library, c.url, "curl_url");
+        find (library, c.urlCleanup, "curl_url_cleanup");
+        find (library, c.urlSet, "curl_url_set");
+        find (library, c.urlGet, "curl_url_get");
+        find (library, c.free, "curl_free");
 
         // all or nothing: a library without one of them is not used at all
         const bool complete = c.easyInit && c.easySetopt && c.easyCleanup && c.easyGetinfo && c.easyStrerror
                               && c.multiAddHandle && c.multiCleanup && c.multiFdset && c.multiInfoRead && c.multiInit
                               && c.multiPerform && c.multiPoll && c.multiRemoveHandle && c.multiTimeout
-                              && c.slistAppend && c.slistFreeAll && c.versionInfo;
+                              && c.slistAppend && c.slistFreeAll && c.versionInfo && c.url && c.urlCleanup
+                              && c.urlSet && c.urlGet && c.free;
         return complete ? c : Curl {};
     }();
 
@@ -207,5 +218,32 @@ void curl_slist_free_all (curl_slist* list)
 curl_version_info_data* curl_version_info (CURLversion version)
 {
     return curl().versionInfo != nullptr ? curl().versionInfo (version) : nullptr;
+}
+
+CURLU* curl_url()
+{
+    return curl().url != nullptr ? curl().url() : nullptr;
+}
+
+void curl_url_cleanup (CURLU* handle)
+{
+    if (curl().urlCleanup != nullptr)
+        curl().urlCleanup (handle);
+}
+
+CURLUcode curl_url_set (CURLU* handle, CURLUPart what, const char* part, unsigned int flags)
+{
+    return curl().urlSet != nullptr ? curl().urlSet (handle, what, part, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+CURLUcode curl_url_get (CURLU* handle, CURLUPart what, char** part, unsigned int flags)
+{
+    return curl().urlGet != nullptr ? curl().urlGet (handle, what, part, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+void curl_free (void* pointer)
+{
+    if (curl().free != nullptr)
+        curl().free (pointer);
 }
 }

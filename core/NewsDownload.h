@@ -14,9 +14,16 @@ namespace orbel
     transfer, so a thread that wants the download to end sets the flag that `shouldStop` reads and
     waits for the caller to return; nothing is cancelled from outside.
 
+    No step waits for a name lookup: the names a request needs (the server's, or the proxy's) are
+    looked up beforehand in the C library's own thread (NameLookup), which a stop walks away from,
+    and handed to the network library with the proxy chosen here (ProxyChoice), so that the
+    library never looks up a name itself (its own lookup thread is waited for by its cleanup, up
+    to ten seconds with a name server that never answers). For the same reason redirects are
+    followed here, not by the library.
+
     Bounded: the connection (name lookup included) by its time-out, a reply that stalls by the
-    stall time-out, the whole transfer by its own time-out, the reply by its size; redirects are
-    limited in number and, like the address, to http and https.
+    stall time-out, the whole download (redirects included) by its own time-out, the reply by its
+    size; redirects are limited in number and, like the address, to http and https.
 */
 class NewsDownload
 {

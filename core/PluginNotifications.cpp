@@ -37,8 +37,9 @@ PluginNotifications::PluginNotifications (const juce::String& serverFileNameToUs
 PluginNotifications::~PluginNotifications()
 {
     // Only the news thread touches its download: it asks for the exit signal between steps of at
-    // most NewsDownload::stepMs and ends. Waiting without a time limit means it is never killed,
-    // so nothing of it runs on once the library is unloaded.
+    // most NewsDownload::stepMs and ends (a name lookup still running is left to the C library's
+    // own thread). Waiting without a time limit means it is never killed, so nothing of it runs
+    // on once the library is unloaded.
     stopThread (-1);
 
     const std::lock_guard<std::mutex> guard (listLock);

@@ -21,6 +21,10 @@
 //   clap-idle-own-thread   the same in a host that offers no posix-fd-support
 //   vst2-idle    the same for the VST2 plug-in in the VST2 test host (vst2host idle)
 //   files        the size of both plug-in files and of the embedded data
+//   lookup-destroy  a processor, and a CLAP instance with its module's unload, destroyed 0.1 s,
+//                1 s, 3 s and 6 s after creation while the news download looks up a name that
+//                no name server answers, beside the goal of 100 ms (LookupDestroyFigures.h;
+//                needs root)
 //
 // Usage: zapling_startup_bench [--runs N] [--idle-seconds S] [--scale S] [--clap-plugin FILE] [--vst2-plugin FILE]
 //                              [name...]
@@ -30,6 +34,8 @@
 // sizes of other plug-in files than this build's, an earlier build's for a before-and-after
 // comparison (construct, editor, idle and the embedded data are always this build's).
 // Settings and presets go to a temporary folder, never the user's.
+
+#include "LookupDestroyFigures.h"
 
 #include "core/GlobalSettings.h"
 #include "core/ZaplingAudioProcessor.h"
@@ -378,6 +384,10 @@ int main (int argc, char* argv[])
             result = childEditor (args.size() >= 3 ? args[2].getDoubleValue() : 1.0);
         else if (args[1] == "idle")
             result = childIdle (args.size() >= 3 ? args[2].getDoubleValue() : 10.0);
+        else if (args[1] == lookupdestroy::kProcessorChild && args.size() >= 3)
+            result = lookupdestroy::runProcessorChild (args[2].getIntValue());
+        else if (args[1] == lookupdestroy::kClapChild && args.size() >= 5)
+            result = lookupdestroy::runClapChild (args[2].getIntValue(), args[3] == "1", args[4]);
 
         scratch.deleteRecursively();
         return result;
@@ -408,7 +418,7 @@ int main (int argc, char* argv[])
     }
 
     if (modes.isEmpty())
-        modes = { "construct", "editor", "idle", "clap", "clap-pinned", "clap-idle", "clap-idle-own-thread", "vst2-idle", "files" };
+        modes = { "construct", "editor", "idle", "clap", "clap-pinned", "clap-idle", "clap-idle-own-thread", "vst2-idle", "files", "lookup-destroy" };
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     const bool haveDisplay = std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0;
@@ -427,6 +437,14 @@ int main (int argc, char* argv[])
         if ((mode.startsWith ("clap") || mode.startsWith ("vst2")) && ! haveHosts)
         {
             std::printf ("== %s skipped: the test hosts were not built\n", mode.toRawUTF8());
+            continue;
+        }
+
+        juce::String whyNot;
+
+        if (mode == "lookup-destroy" && ! lookupdestroy::canRun (whyNot))
+        {
+            std::printf ("== %s skipped: %s\n", mode.toRawUTF8(), whyNot.toRawUTF8());
             continue;
         }
 
@@ -454,6 +472,8 @@ int main (int argc, char* argv[])
             report (mode, 1, { ZAPLING_BENCH_VST2HOST, vst2Plugin, "--idle-seconds", idleSecondsText, "idle" });
         else if (mode == "files")
             reportFiles (clapPlugin, vst2Plugin);
+        else if (mode == "lookup-destroy")
+            lookupdestroy::report (self, runs, clapPlugin, runChild);
         else
             std::printf ("== %s: no such figure\n", mode.toRawUTF8());
     }

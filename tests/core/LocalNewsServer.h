@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zapling::test
 {
@@ -75,6 +76,15 @@ public:
         body = std::move (bodyToSend);
     }
 
+    /** The next `times` requests are answered with a redirect (`status`, `location`) at once. */
+    void redirect (int statusToSend, std::string location, int times)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        redirectStatus = statusToSend;
+        redirectLocation = std::move (location);
+        redirectsLeft = times;
+    }
+
     void holdAnswers()
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -113,7 +123,14 @@ public:
     std::string lastRequestLine() const
     {
         const std::lock_guard<std::mutex> guard (lock);
-        return requestLine;
+        return requestLines.empty() ? std::string() : requestLines.back();
+    }
+
+    /** Every request line so far, in order. */
+    std::vector<std::string> allRequestLines() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return requestLines;
     }
 
     /** Waits until at least `count` requests have arrived (false when the guard runs out). */
@@ -126,6 +143,11 @@ public:
     static constexpr auto kEventGuard = std::chrono::seconds (20);
 
     juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (port) + "/"; }
+
+    /** The same server under another host name (which a test's lookups must answer). */
+    juce::String addressNamed (const juce::String& host) const { return "http://" + host + ":" + juce::String (port) + "/"; }
+
+    int getPort() const { return port; }
 
 private:
     static constexpr int pollMs = 20;
@@ -184,8 +206,20 @@ private:
 
         {
             std::unique_lock<std::mutex> guard (lock);
-            requestLine = request.substr (0, request.find ("\r\n"));
+            requestLines.push_back (request.substr (0, request.find ("\r\n")));
             ++requests;
+
+            if (redirectsLeft > 0)
+            {
+                --redirectsLeft;
+                answer = "HTTP/1.1 " + std::to_string (redirectStatus) + " Moved\r\n"
+                       + "Location: " + redirectLocation + "\r\n"
+                       + "Content-Length: 0\r\n"
+                       + "Connection: close\r\n\r\n";
+                guard.unlock();
+                sendAll (client, answer.data(), answer.size());
+                return;
+            }
 
             answer = "HTTP/1.1 " + std::to_string (status) + " Status\r\n"
                    + "Content-Type: text/xml\r\n"
@@ -269,7 +303,10 @@ private:
     std::optional<size_t> stallAfter;
     int status = 200;
     std::string body;
-    std::string requestLine;
+    std::vector<std::string> requestLines;
+    int redirectStatus = 302;
+    std::string redirectLocation;
+    int redirectsLeft = 0;
 };
 
 /** Sets (or unsets) one environment variable and restores it afterwards. */

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginNotifications.h"
+#include "core/ZaplingAudioProcessor.h"
 #include "tests/core/LocalNewsServer.h"
+#include "tests/core/ScriptedNameLookups.h"
 #include "tests/core/UserFolderSandbox.h"
 #include "tests/Watchdog.h"
 
@@ -315,6 +317,42 @@ TEST_F (PluginNotificationsTest, DestroyingTheFeedEndsADownloadThatStallsAnywher
             EXPECT_TRUE (cacheBytes() == cached);
             server.releaseAnswers();
         }
+    }
+}
+
+TEST_F (PluginNotificationsTest, DestroyingTheFeedOrItsProcessorDuringANameLookupThatNeverEndsReturnsAtOnce)
+{
+    // No name server answers: the lookup of the news server's name runs until the test releases
+    // it, after the destroy. The destroy must return while it still runs (a host closing a
+    // project would otherwise freeze), and the request it leaves is answered into afterwards.
+    const zapling::test::Watchdog watchdog (120);
+    writeCache (newsDocument ("2.0", "new-version-2.0"), 10.0);
+    const auto cached = cacheBytes();
+    configure (server.addressNamed ("news.zapling.test"), true);
+
+    for (const bool wholeProcessor : { false, true })
+    {
+        SCOPED_TRACE (wholeProcessor ? "the processor" : "the feed");
+        zapling::test::ScriptedNameLookups lookups;
+        lookups.stallEveryName();
+
+        if (wholeProcessor)
+        {
+            auto processor = std::make_unique<ZaplingAudioProcessor>();
+            ASSERT_TRUE (lookups.waitForStart ("news.zapling.test"));
+            processor.reset();
+        }
+        else
+        {
+            auto feed = std::make_unique<Feed> ("Zapling");
+            feed->refreshNotifications();
+            ASSERT_TRUE (lookups.waitForStart ("news.zapling.test"));
+            feed.reset();
+        }
+
+        EXPECT_EQ (lookups.running(), 1) << "the destroy waited for the lookup to end";
+        EXPECT_TRUE (cacheBytes() == cached);
+        EXPECT_EQ (server.requestCount(), 0);
     }
 }
 
