@@ -36,8 +36,9 @@ constexpr double kSkinPollSeconds = 0.1;
 // Widths a host asks for beyond the editor's limits, in pixels.
 constexpr uint32_t kTooWide = 1600;
 constexpr uint32_t kTooNarrow = 300;
-// A size the editor takes in no other check, given just before the host closes it.
-constexpr uint32_t kResizeThenCloseWidth = 900;
+// A size the editor takes in no other check, given just before the host closes it: the width a
+// corner drag to 946 pixels gives, whose scale (946 / 750) has no short decimal form.
+constexpr uint32_t kResizeThenCloseWidth = 946;
 constexpr double kDesignWidth = 750.0, kDesignHeight = 452.0;
 
 std::atomic<int> xErrors { 0 };
@@ -575,6 +576,7 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
     const auto created = log.check (gui->create (plugin, CLAP_WINDOW_API_X11, false), "gui created");
     bool destroyed = false;
     uint32_t width = 0, height = 0;
+    Size closedAt; // the size the editor had when the host closed it right after a resize
 
     if (created)
     {
@@ -707,6 +709,7 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
             {
                 gui->destroy (plugin);
                 destroyed = true;
+                closedAt = { w, h };
                 const double stored = readWindowScale (*descriptor);
                 log.check (std::abs (stored - w / kDesignWidth) < 1.0e-6,
                            "resized to " + Size { w, h }.text() + " and closed at once: the settings hold the scale "
@@ -750,6 +753,25 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
     log.check (runner.host.wrongThreadCalls.load() == 0, "host calls came from the right threads");
 
     runner.destroy();
+
+    // The next session: a new instance reads the scale the last one stored and opens its editor at
+    // the size it was closed at, to the pixel.
+    if (closedAt.isValid())
+    {
+        PluginRunner next;
+
+        if (log.check (next.create (factory, descriptor->id, error), "a second instance created " + error)
+            && log.check (next.gui != nullptr && next.gui->create (next.plugin, CLAP_WINDOW_API_X11, false),
+                          "the second instance's gui created"))
+        {
+            const auto reopened = editorSize (next.gui, next.plugin);
+            log.check (reopened == closedAt, "the next instance opens its editor at " + reopened.text()
+                                                 + ", the size the last one was closed at (" + closedAt.text() + ")");
+            next.gui->destroy (next.plugin);
+        }
+
+        next.destroy();
+    }
 
     if (parent != 0)
         XDestroyWindow (display, parent);
