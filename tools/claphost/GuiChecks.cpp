@@ -333,12 +333,14 @@ std::string pumpUntilGestureEnds (Display* display, PluginRunner& runner, Contro
 /** The main panel's controls against the host: automation moves the Cutoff knob within two
     synchronisation ticks; a mouse drag on it reaches the host as one gesture around its values; a
     click on the MonoPoly switch is one gesture around one value; a knob the mouse holds is not
-    moved by the host. */
+    moved by the host; a value typed into a knob's value entry is one gesture around one value. */
 void checkControls (Display* display, PluginRunner& runner, Window parent, unsigned width, unsigned height,
                     ControlTraffic& traffic, CheckLog& log)
 {
     // Design places of the controls, and the synchronisation period of the editor.
     constexpr int kCutoffX = 30, kCutoffY = 337, kKnobSize = 80;
+    // The value entry's height below a knob (it starts 5 pixels below it).
+    constexpr int kEntryHeight = 33;
     constexpr int kMonoPolyX = 559, kMonoPolyY = 254, kSwitchSize = 20;
     constexpr double kTickSeconds = 0.055;
     // The editor repaints after a tick on its next paint; a frame's time is allowed for that: at
@@ -442,6 +444,30 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
     }
 
     log.check (follows, "released, the knob follows the host again");
+    pump (display, runner, 0.3);
+
+    // 5. A value typed into the knob's value entry (opened by a shift-click) and confirmed with
+    // Return: begin, the value, end, as a host in touch or latch automation records it. The text
+    // is the parameter's own for another value.
+    char text[CLAP_NAME_SIZE] = {};
+    const double typedValue = cutoffValue() > 0.5 ? 0.25 : 0.75;
+    runner.params->value_to_text (runner.plugin, cutoff, typedValue, text, sizeof (text));
+    const auto entryPixels = [&] { return regionPixels (display, parent, width, height, kCutoffX, kCutoffY + kKnobSize, kKnobSize, kEntryHeight); };
+    const auto closed = entryPixels();
+    traffic.takeReceived();
+    log.check (xdotool (parent, "mousemove " + xy (knobX, knobY) + " keydown shift click 1 keyup shift"),
+               "xdotool shift-clicked the Cutoff knob");
+    const double entryGuard = std::chrono::duration<double> (zapling::test::guard (std::chrono::seconds (10))).count();
+    log.check (pumpUntil (display, runner, [&] { return entryPixels() != closed; }, entryGuard), "the value entry opens under the knob");
+    log.check (xdotool (parent, "type '" + std::string (text) + "'") && xdotool (parent, "key Return"),
+               "xdotool typed " + std::string (text) + " and Return");
+    const auto typedKinds = pumpUntilGestureEnds (display, runner, traffic, cutoff);
+    log.check (typedKinds == "bve", "the typed value reaches the host as begin, value, end (" + typedKinds + ")");
+    double typedNow = 0.0, expected = 0.0;
+    runner.params->text_to_value (runner.plugin, cutoff, text, &expected);
+    runner.params->get_value (runner.plugin, cutoff, &typedNow);
+    log.check (std::abs (typedNow - expected) < 1.0e-6, "Cutoff holds the typed value " + std::to_string (typedNow));
+    xdotool (parent, "key Escape");
     pump (display, runner, 0.3);
     traffic.takeReceived();
 }
