@@ -764,6 +764,15 @@ void ZaplingPluginWindow::showFailure (juce::MessageBoxIconType icon, const juce
 void ZaplingPluginWindow::onDeletePresetClicked()
 {
     const auto path = presetBrowser.getCurrentPresetPath();
+
+    // Nothing is asked about no preset: the start-up sound, a preset just deleted, or one the
+    // menu does not list.
+    if (path.isEmpty())
+    {
+        showFailure (juce::MessageBoxIconType::InfoIcon, deleteTitle, nothingToDeleteText);
+        return;
+    }
+
     const auto name = juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
 
     askQuestion (deleteTitle, deleteQuestion + name + "?", {},
@@ -794,7 +803,13 @@ void ZaplingPluginWindow::onDeletePresetConfirmed (int result, const juce::Strin
         return;
     }
 
+    // The sound stays; the name of a preset that is gone does not: the browser shows no preset,
+    // as Delete then finds none, and the next editor (or the host's project) does not name it.
     presetBrowser.rebuildPresetMenu (true);
+    presetBrowser.setPreset (OrbelProcessor::kNoPresetPath, true, false);
+
+    if (processor->presetPath == path)
+        processor->presetPath = OrbelProcessor::kNoPresetPath;
 }
 
 void ZaplingPluginWindow::onNotificationsClicked()

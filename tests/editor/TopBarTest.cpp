@@ -851,6 +851,56 @@ TEST_F (PresetFolderTest, DeleteMovesOnlyPresetsOfTheFolderToTheTrashAndReportsA
     EXPECT_TRUE (failures[0].startsWith ("Preset Not Deleted: The trash folder cannot be made")) << failures[0];
 }
 
+TEST_F (PresetFolderTest, DeleteAsksOnlyAboutTheSelectedPresetByNameAndAfterwardsNamesNone)
+{
+    Watchdog watchdog (120);
+    open();
+    makePresets();
+    auto& browser = window->presetBrowser;
+    juce::StringArray questions;
+    std::function<void (bool)> answer;
+    window->questionAsker = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> a)
+    {
+        questions.add (title + ": " + message);
+        answer = std::move (a);
+    };
+    const auto nothingToDelete = juce::String ("Delete Preset: ") + ZaplingPluginWindow::nothingToDeleteText;
+
+    // The start-up sound is no preset: nothing is asked, and the window says why.
+    EXPECT_EQ (browser.getLabelText(), OrbelProcessor::kNoPresetPath);
+    window->deletePresetButton.onClick();
+    EXPECT_TRUE (questions.isEmpty());
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_EQ (failures[0], nothingToDelete);
+
+    // Lead picked from the menu and loaded: Delete asks about it by name.
+    browser.rebuildPresetMenu (false);
+    browser.menuItemChosen (browser.getPaths().indexOf (files[3]) + 1);
+    ASSERT_TRUE (pumpUntil ([&] { return processor->presetPath == files[3]; }, 10000));
+    window->deletePresetButton.onClick();
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_EQ (questions[0], "Delete Preset: Move to the trash: Lead?");
+    answer (true);
+    EXPECT_FALSE (juce::File (files[3]).exists());
+
+    // Gone, it is named nowhere: the label shows no preset, and Delete finds none, before and
+    // after the menu is read again, and in the next editor.
+    EXPECT_EQ (browser.getLabelText(), OrbelProcessor::kNoPresetPath);
+    EXPECT_EQ (processor->presetPath, OrbelProcessor::kNoPresetPath);
+    window->deletePresetButton.onClick();
+    EXPECT_EQ (questions.size(), 1);
+    ASSERT_EQ (failures.size(), 2);
+    EXPECT_EQ (failures[1], nothingToDelete);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser.getPaths().contains (files[3]); }, 10000));
+    EXPECT_EQ (browser.getLabelText(), OrbelProcessor::kNoPresetPath);
+    EXPECT_TRUE (browser.getCurrentPresetPath().isEmpty());
+
+    closeEditor (*processor, editor);
+    editor = openEditor (*processor);
+    EXPECT_EQ (editor->window->presetBrowser.getLabelText(), OrbelProcessor::kNoPresetPath);
+}
+
 TEST_F (TopBarTest, TheBellShowsTheNewsOrAPlaceholderAndClearsTheBadge)
 {
     // A fresh cache announcing a newer version; the download goes to a closed port and fails.
