@@ -304,6 +304,8 @@ public:
         is a preset inside the presets folder; a failed move is shown, never passed over. After
         the move no preset is selected or named, in the browser and in the processor. */
     void onDeletePresetConfirmed (int result, const juce::String& path);
+    /** "Open presets folder" found nothing to open the folder with: says so and names it. */
+    void onPresetsFolderNotOpened (const juce::File& folder);
     /** Notifications: fills and opens the news panel and clears the badge. */
     void onNotificationsClicked();
 
@@ -331,6 +333,9 @@ public:
     static constexpr const char* deleteTitle = "Delete Preset";
     static constexpr const char* deleteQuestion = "Move to the trash: ";
     static constexpr const char* deleteFailedTitle = "Preset Not Deleted";
+    static constexpr const char* folderNotOpenedTitle = "Presets Folder Not Opened";
+    static constexpr const char* folderNotOpenedText =
+        "No file manager could open the presets folder (none may be installed). The presets are in:\n";
     static constexpr const char* nothingToDeleteText =
         "No preset is selected, so there is nothing to move to the trash. Choose one in the preset menu first.";
     /** The news panel's own entries (no news, news switched off) carry the blank face. */

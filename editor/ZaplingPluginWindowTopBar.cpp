@@ -263,6 +263,7 @@ void ZaplingPluginWindow::buildTopBarControls()
     presetBrowser.setPreset (processor->presetPath, false, false);
     presetBrowser.setTitle ("Preset Box");
     presetBrowser.setMenuLookAndFeel (processor->lookAndFeel.get());
+    presetBrowser.onFolderNotOpened = [this] (const juce::File& folder) { onPresetsFolderNotOpened (folder); };
 
     const int x0 = presetBrowser.getRight() + kPresetActionsGap;
     setUpTopBarButton (savePresetButtonIndex, { x0, kPresetActionsY }, "Save Preset", [this] { onSavePresetClicked(); });
@@ -810,6 +811,13 @@ void ZaplingPluginWindow::onDeletePresetConfirmed (int result, const juce::Strin
 
     if (processor->presetPath == path)
         processor->presetPath = OrbelProcessor::kNoPresetPath;
+}
+
+void ZaplingPluginWindow::onPresetsFolderNotOpened (const juce::File& folder)
+{
+    // Where it is, so that the musician can go there some other way.
+    showFailure (juce::MessageBoxIconType::WarningIcon, folderNotOpenedTitle,
+                 folderNotOpenedText + PathBytes::forDisplay (folder.getFullPathName()));
 }
 
 void ZaplingPluginWindow::onNotificationsClicked()

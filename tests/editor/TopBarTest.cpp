@@ -6,6 +6,7 @@
 #include "core/PresetFiles.h"
 #include "kit/LinkLauncher.h"
 #include "kit/OrbelKnob.h"
+#include "tests/TestEnvironment.h"
 #include "tests/Watchdog.h"
 
 #include <algorithm>
@@ -899,6 +900,42 @@ TEST_F (PresetFolderTest, DeleteAsksOnlyAboutTheSelectedPresetByNameAndAfterward
     closeEditor (*processor, editor);
     editor = openEditor (*processor);
     EXPECT_EQ (editor->window->presetBrowser.getLabelText(), OrbelProcessor::kNoPresetPath);
+}
+
+TEST_F (TopBarTest, APresetsFolderNoFileManagerOpensIsNamedInTheWindow)
+{
+    open();
+    auto& browser = window->presetBrowser;
+    const auto told = juce::String ("Presets Folder Not Opened: ") + ZaplingPluginWindow::folderNotOpenedText
+                      + presetsFolder().getFullPathName();
+
+    // No opener on the desktop: told at once.
+    const auto bin = sandbox.root.getChildFile ("bin");
+    ASSERT_TRUE (bin.createDirectory());
+    {
+        ScopedSearchPath path (bin);
+        browser.menuItemChosen (orbel::ComboboxSubmenu::openFolderItemId);
+    }
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_EQ (failures[0], told);
+
+    // An opener that finds no file manager: told once it has ended.
+    makeStandInOpener (bin, "exit 3");
+    {
+        ScopedSearchPath path (bin);
+        browser.menuItemChosen (orbel::ComboboxSubmenu::openFolderItemId);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return failures.size() == 2; }, 10000));
+    EXPECT_EQ (failures[1], told);
+
+    // One that opens it: nothing to tell.
+    makeStandInOpener (bin, "exit 0");
+    {
+        ScopedSearchPath path (bin);
+        browser.menuItemChosen (orbel::ComboboxSubmenu::openFolderItemId);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser.getOpenerWatch().isWatching(); }, 10000));
+    EXPECT_EQ (failures.size(), 2);
 }
 
 TEST_F (TopBarTest, TheBellShowsTheNewsOrAPlaceholderAndClearsTheBadge)
