@@ -297,11 +297,15 @@ public:
     /** The file the save dialog starts at: the selected preset, else the user folder (made when
         missing), with the selected preset's name when it is a factory preset. */
     juce::File getInitialSaveFile();
-    /** Delete Preset: asks, then moves the selected preset to the trash. */
+    /** Delete Preset: asks about the selected preset by name, then moves it to the trash; with
+        none selected, says so and asks nothing. */
     void onDeletePresetClicked();
     /** The confirmation closed (result 0: cancelled). Moves the file to the trash only when it
-        is a preset inside the presets folder; a failed move is shown, never passed over. */
+        is a preset inside the presets folder; a failed move is shown, never passed over. After
+        the move no preset is selected or named, in the browser and in the processor. */
     void onDeletePresetConfirmed (int result, const juce::String& path);
+    /** "Open presets folder" found nothing to open the folder with: says so and names it. */
+    void onPresetsFolderNotOpened (const juce::File& folder);
     /** Notifications: fills and opens the news panel and clears the badge. */
     void onNotificationsClicked();
 
@@ -329,6 +333,11 @@ public:
     static constexpr const char* deleteTitle = "Delete Preset";
     static constexpr const char* deleteQuestion = "Move to the trash: ";
     static constexpr const char* deleteFailedTitle = "Preset Not Deleted";
+    static constexpr const char* folderNotOpenedTitle = "Presets Folder Not Opened";
+    static constexpr const char* folderNotOpenedText =
+        "No file manager could open the presets folder (none may be installed). The presets are in:\n";
+    static constexpr const char* nothingToDeleteText =
+        "No preset is selected, so there is nothing to move to the trash. Choose one in the preset menu first.";
     /** The news panel's own entries (no news, news switched off) carry the blank face. */
     static constexpr const char* placeholderIdentifier = orbel::NotificationList::blankFaceMarker;
     static constexpr const char* noNewsTitle = "No news";

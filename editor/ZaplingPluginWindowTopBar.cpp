@@ -263,6 +263,7 @@ void ZaplingPluginWindow::buildTopBarControls()
     presetBrowser.setPreset (processor->presetPath, false, false);
     presetBrowser.setTitle ("Preset Box");
     presetBrowser.setMenuLookAndFeel (processor->lookAndFeel.get());
+    presetBrowser.onFolderNotOpened = [this] (const juce::File& folder) { onPresetsFolderNotOpened (folder); };
 
     const int x0 = presetBrowser.getRight() + kPresetActionsGap;
     setUpTopBarButton (savePresetButtonIndex, { x0, kPresetActionsY }, "Save Preset", [this] { onSavePresetClicked(); });
@@ -764,6 +765,15 @@ void ZaplingPluginWindow::showFailure (juce::MessageBoxIconType icon, const juce
 void ZaplingPluginWindow::onDeletePresetClicked()
 {
     const auto path = presetBrowser.getCurrentPresetPath();
+
+    // Nothing is asked about no preset: the start-up sound, a preset just deleted, or one the
+    // menu does not list.
+    if (path.isEmpty())
+    {
+        showFailure (juce::MessageBoxIconType::InfoIcon, deleteTitle, nothingToDeleteText);
+        return;
+    }
+
     const auto name = juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
 
     askQuestion (deleteTitle, deleteQuestion + name + "?", {},
@@ -794,7 +804,20 @@ void ZaplingPluginWindow::onDeletePresetConfirmed (int result, const juce::Strin
         return;
     }
 
+    // The sound stays; the name of a preset that is gone does not: the browser shows no preset,
+    // as Delete then finds none, and the next editor (or the host's project) does not name it.
     presetBrowser.rebuildPresetMenu (true);
+    presetBrowser.setPreset (OrbelProcessor::kNoPresetPath, true, false);
+
+    if (processor->presetPath == path)
+        processor->presetPath = OrbelProcessor::kNoPresetPath;
+}
+
+void ZaplingPluginWindow::onPresetsFolderNotOpened (const juce::File& folder)
+{
+    // Where it is, so that the musician can go there some other way.
+    showFailure (juce::MessageBoxIconType::WarningIcon, folderNotOpenedTitle,
+                 folderNotOpenedText + PathBytes::forDisplay (folder.getFullPathName()));
 }
 
 void ZaplingPluginWindow::onNotificationsClicked()

@@ -46,11 +46,13 @@ ZaplingProcessorEditor::~ZaplingProcessorEditor()
 
 juce::Rectangle<int> ZaplingProcessorEditor::sizeForScale (double scale, int extra)
 {
-    // The width is truncated; the height follows it in proportion. (Truncating the height
-    // too would lose a pixel at every reopening: a scale of 1.25 opens 937 wide, which
-    // stores 937 / 750 = 1.24933, whose height 564.7 would truncate to 564.)
+    // The width is truncated (a scale of 1.25 opens 937 wide), except that a width a hair under a
+    // whole pixel is that pixel: a stored scale is a width divided by 750, written as decimal
+    // text, and 937 / 750 reads back as 1.249333333333333, which is 936.99999999999997 pixels.
+    // The height follows the width in proportion, rounded as the constrainer rounds it. (A
+    // truncated height would lose a pixel at every reopening too: 937 / 750 gives 564.7.)
     const double held = std::isfinite (scale) ? juce::jlimit (minScale, maxScale, scale) : 1.0;
-    const int width = (int) (designWidth * held);
+    const int width = (int) std::floor (designWidth * held + wholePixelTolerance);
     return { width, juce::roundToInt (width * (double) (designHeight + extra) / designWidth) };
 }
 

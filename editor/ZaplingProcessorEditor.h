@@ -40,8 +40,12 @@ public:
     /** The delayed save: writes the product settings once, then stops. */
     void timerCallback() override;
 
-    /** The size the editor takes for a scale (held to the limits): the width truncated, the
-        height in proportion. */
+    /** A width this close below a whole pixel, in pixels, is that pixel: far below a pixel, far
+        above what the decimal text of a stored scale loses (about 1e-13 of a pixel). */
+    static constexpr double wholePixelTolerance = 1.0e-6;
+
+    /** The size the editor takes for a scale (held to the limits): the width truncated to whole
+        pixels, the height in proportion. A size saved as its scale opens at that size again. */
     static juce::Rectangle<int> sizeForScale (double scale, int extraHeight = 0);
 
     /** Height added below the design area for a standalone build's keyboard strip; 0 in

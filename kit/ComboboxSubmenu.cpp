@@ -452,7 +452,7 @@ void ComboboxSubmenu::menuItemChosen (int itemId)
 
     if (itemId == openFolderItemId)
     {
-        LinkLauncher::openFolder (getRootFolder());
+        openRootFolder();
         return;
     }
 
@@ -460,6 +460,21 @@ void ComboboxSubmenu::menuItemChosen (int itemId)
     selectedId = itemId;
     setPreset (getCurrentPresetPath(), false, false);
     sendChangeMessage();
+}
+
+void ComboboxSubmenu::openRootFolder()
+{
+    const auto folder = getRootFolder();
+    auto tell = [this, folder]
+    {
+        if (onFolderNotOpened)
+            onFolderNotOpened (folder);
+    };
+
+    openerWatch.onFailure = tell;
+
+    if (! LinkLauncher::openFolder (folder, &openerWatch))
+        tell();
 }
 
 //==============================================================================

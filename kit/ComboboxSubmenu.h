@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GlobalSettings.h"
+#include "kit/OpenerWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -81,6 +82,11 @@ public:
     /** When set, a click calls it instead of opening the menu. */
     std::function<void (const juce::MouseEvent&)> mouseHandler;
 
+    /** Called with the folder when "Open presets folder" could not open it: the desktop has no
+        opener, or nothing that opens a folder (no file manager). It may come a moment after the
+        pick, once the opener has ended. */
+    std::function<void (const juce::File& folder)> onFolderNotOpened;
+
     // The state, for the window and tests.
     /** The menu as it is shown: the kept list, the current preset ticked. */
     juce::PopupMenu getMenu() const;
@@ -90,6 +96,8 @@ public:
     juce::String getLabelText() const { return label.getText(); }
     /** True once the folder has been scanned. */
     bool isMenuBuilt() const noexcept { return menuBuilt; }
+    /** Follows the opener that "Open presets folder" started. */
+    const OpenerWatch& getOpenerWatch() const noexcept { return openerWatch; }
     /** The root override when set, else the presets folder. */
     juce::File getRootFolder() const;
 
@@ -161,8 +169,12 @@ private:
 
     static void menuCallback (int result, ComboboxSubmenu* browser);
 
+    /** Opens the folder in the file manager; tells onFolderNotOpened when that fails. */
+    void openRootFolder();
+
     bool menuBuilt = false;
     bool modified = false;
+    OpenerWatch openerWatch;
     juce::Label label;
     juce::WeakReference<juce::LookAndFeel> menuLookAndFeel;
     std::vector<Entry> entries;  // the kept list, top level first

@@ -2,8 +2,12 @@
 
 #include "core/FileUrl.h"
 #include "core/Utf8.h"
+#include "kit/OpenerWatch.h"
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -21,6 +25,8 @@ constexpr const char* hostCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
 constexpr const char* ipv6Characters = "0123456789abcdefABCDEF:.";
 constexpr const char* digitCharacters = "0123456789";
 constexpr int maxPortDigits = 5;
+// Where programs are looked for when no PATH is set (as the C library's exec functions do).
+constexpr const char* defaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
 
 bool isPrintableAscii (juce::juce_wchar c) noexcept
 {
@@ -74,6 +80,13 @@ LinkLauncher::LaunchFunction& launchFunction()
 {
     static LinkLauncher::LaunchFunction function;
     return function;
+}
+
+/** Openers started and not yet seen to end; each is reaped at a later launch once it has. */
+std::vector<std::unique_ptr<juce::ChildProcess>>& launchedOpeners()
+{
+    static std::vector<std::unique_ptr<juce::ChildProcess>> launched;
+    return launched;
 }
 } // namespace
 
@@ -138,14 +151,14 @@ bool LinkLauncher::openWebLink (const juce::String& url)
     return launch (url);
 }
 
-bool LinkLauncher::openFolder (const juce::File& folder)
+bool LinkLauncher::openFolder (const juce::File& folder, OpenerWatch* watch)
 {
     const auto url = folderToUrl (folder);
 
     if (url.isEmpty())
         return false;
 
-    return launch (url);
+    return launch (url, watch);
 }
 
 LinkLauncher::LaunchFunction LinkLauncher::setLaunchFunction (LaunchFunction newFunction)
@@ -155,32 +168,63 @@ LinkLauncher::LaunchFunction LinkLauncher::setLaunchFunction (LaunchFunction new
     return previous;
 }
 
-bool LinkLauncher::launch (const juce::String& argument)
+bool LinkLauncher::isOpenerInstalled()
+{
+    const char* path = std::getenv ("PATH");
+    const auto folders = juce::StringArray::fromTokens (path != nullptr ? path : defaultSearchPath, ":", {});
+
+    for (const auto& folder : folders)
+    {
+        // An empty entry is the current folder.
+        const auto candidate = (folder.isEmpty() ? juce::String (".") : folder) + "/" + opener;
+
+        if (juce::File::createFileWithoutCheckingPath (candidate).existsAsFile()
+            && ::access (candidate.toRawUTF8(), X_OK) == 0)
+            return true;
+    }
+
+    return false;
+}
+
+void LinkLauncher::reapLater (std::unique_ptr<juce::ChildProcess> process)
+{
+    if (process != nullptr)
+        launchedOpeners().push_back (std::move (process));
+}
+
+bool LinkLauncher::launch (const juce::String& argument, OpenerWatch* watch)
 {
     const juce::StringArray arguments { opener, argument };
 
     if (const auto& function = launchFunction())
         return function (arguments);
 
-    return startDetached (arguments);
+    return startDetached (arguments, watch);
 }
 
-bool LinkLauncher::startDetached (const juce::StringArray& arguments)
+bool LinkLauncher::startDetached (const juce::StringArray& arguments, OpenerWatch* watch)
 {
-    // The opener returns at once; its process object is kept until a later launch finds it
-    // finished and reaps it, so no exited opener lingers for long.
-    static std::vector<std::unique_ptr<juce::ChildProcess>> launched;
-
+    // The opener returns at once, or runs as long as what it started; its process object is kept
+    // until a later launch finds it finished and reaps it, so no exited opener lingers for long.
+    auto& launched = launchedOpeners();
     launched.erase (std::remove_if (launched.begin(), launched.end(),
                                     [] (const auto& process) { return ! process->isRunning(); }),
                     launched.end());
+
+    // A missing opener would still start (the exec fails in the new process, unseen).
+    if (! isOpenerInstalled())
+        return false;
 
     auto process = std::make_unique<juce::ChildProcess>();
 
     if (! process->start (arguments, 0))
         return false;
 
-    launched.push_back (std::move (process));
+    if (watch != nullptr)
+        watch->watch (std::move (process));
+    else
+        reapLater (std::move (process));
+
     return true;
 }
 

@@ -3,9 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 namespace orbel
 {
+
+class OpenerWatch;
 
 /** Opens web links in the desktop's browser and folders in its file manager, without a shell.
 
@@ -15,6 +18,11 @@ namespace orbel
     be an existing local folder and is passed as a percent-encoded file URL. The checked text is
     given to `xdg-open` as one argument of an argument array (`juce::ChildProcess`), never through
     a command line that a shell would read.
+
+    A desktop without the opener (it is looked up on the PATH first) cannot open anything: the
+    launch then fails at once. An opener that starts but finds nothing to open the address with
+    (no file manager for a folder) ends with an error; an OpenerWatch given to the launch tells
+    its owner so.
 
     The launch itself goes through a replaceable function, so tests can see exactly what would
     be started (and that a refused address starts nothing).
@@ -40,8 +48,17 @@ public:
     /** Opens a web link; false (and nothing started) when the link is refused or the launch fails. */
     static bool openWebLink (const juce::String& url);
 
-    /** Opens a local folder in the file manager; false when refused or the launch fails. */
-    static bool openFolder (const juce::File& folder);
+    /** Opens a local folder in the file manager; false when refused, when the desktop has no
+        opener or it cannot be started. With a watch, the started opener is handed to it, which
+        tells when it ends with an error. */
+    static bool openFolder (const juce::File& folder, OpenerWatch* watch = nullptr);
+
+    /** True when the opener is an executable file in a folder of the PATH (as the launch looks
+        for it). */
+    static bool isOpenerInstalled();
+
+    /** Keeps a started opener until it has ended, and reaps it then (at a later launch). */
+    static void reapLater (std::unique_ptr<juce::ChildProcess> opener);
 
     /** Replaces the launch function; an empty function restores the real one. Returns the
         previous function. */
@@ -64,8 +81,8 @@ public:
     static constexpr int maxLinkLength = 2048;
 
 private:
-    static bool launch (const juce::String& argument);
-    static bool startDetached (const juce::StringArray& arguments);
+    static bool launch (const juce::String& argument, OpenerWatch* watch = nullptr);
+    static bool startDetached (const juce::StringArray& arguments, OpenerWatch* watch);
 };
 
 } // namespace orbel

@@ -83,12 +83,18 @@ void OrbelKnob::OrbelBubbleEditValueKnob::textEditorTextChanged (juce::TextEdito
 
 void OrbelKnob::OrbelBubbleEditValueKnob::textEditorReturnKeyPressed (juce::TextEditor&)
 {
-    // One change without a gesture; the knob follows at the owner's next synchronisation. A text
-    // that is no value changes nothing and the entry shows the value again.
+    // One change inside a gesture of its own, as a drag's changes are: a host recording touch or
+    // latch automation records only what comes inside one. The knob follows at the owner's next
+    // synchronisation. A text that is no value changes nothing and the entry shows the value again.
     if (auto* parameter = knob.parameter)
     {
         if (const auto value = VantrelOrbel::OrbelParameterBase::valueOfTypedText (*parameter, editor.getText()))
+        {
+            parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (*value);
+            parameter->endChangeGesture();
+        }
+
         editor.setText (parameter->getText (parameter->getValue(), textLength), false);
     }
 

@@ -6,8 +6,8 @@ namespace orbel
 {
 
 /** The knob's value entry: a rounded box under the knob holding a text field. Return sets the
-    parameter from the typed text (the parameter converts it) and shows the parameter's text
-    for the new value; Escape and losing the focus let it fade out. Owned by its knob; lives in
+    parameter from the typed text (the parameter converts it), inside a gesture of its own, and
+    shows the parameter's text for the new value; Escape and losing the focus let it fade out. Owned by its knob; lives in
     the knob's owner window. */
 class OrbelKnob::OrbelBubbleEditValueKnob : public juce::Component,
                                             public juce::Timer,

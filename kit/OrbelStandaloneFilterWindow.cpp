@@ -5,6 +5,26 @@
 namespace orbel
 {
 
+namespace
+{
+/** The window's focus order with one change: the default component, where a click on a
+    component that wants no focus sends it, is the on-screen keyboard. */
+class OnScreenKeyboardFocusTraverser : public juce::KeyboardFocusTraverser
+{
+public:
+    explicit OnScreenKeyboardFocusTraverser (juce::Component* keyboardToUse)
+        : keyboard (keyboardToUse) {}
+
+    juce::Component* getDefaultComponent (juce::Component* parent) override
+    {
+        return keyboard != nullptr ? keyboard : juce::KeyboardFocusTraverser::getDefaultComponent (parent);
+    }
+
+private:
+    juce::Component* keyboard;
+};
+} // namespace
+
 OrbelStandaloneFilterWindow::OrbelStandaloneFilterWindow (const juce::String& title, juce::Colour backgroundColour,
                                                           std::unique_ptr<OrbelStandalonePluginHolder> holder)
     : juce::DocumentWindow (title, backgroundColour,
@@ -41,12 +61,14 @@ OrbelStandaloneFilterWindow::OrbelStandaloneFilterWindow (const juce::String& ti
 
     pluginHolder->deviceManager.addChangeListener (this);
     updateNoDeviceNotice();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     centreWithSize (getWidth(), getHeight());
 }
 
 OrbelStandaloneFilterWindow::~OrbelStandaloneFilterWindow()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     pluginHolder->deviceManager.removeChangeListener (this);
     optionsButton.removeListener (this);
     deleteEditor();
@@ -106,7 +128,7 @@ void OrbelStandaloneFilterWindow::focusGained (FocusChangeType)
     });
 }
 
-bool OrbelStandaloneFilterWindow::focusOnScreenKeyboard()
+juce::Component* OrbelStandaloneFilterWindow::findOnScreenKeyboard() const
 {
     std::function<orbel::OrbelMidiKeyboardComponent* (juce::Component&)> find = [&find] (juce::Component& parent)
         -> orbel::OrbelMidiKeyboardComponent*
@@ -124,14 +146,35 @@ bool OrbelStandaloneFilterWindow::focusOnScreenKeyboard()
     };
 
     auto* keyboard = editor != nullptr ? find (*editor) : nullptr;
+    return keyboard != nullptr && keyboard->isShowing() ? keyboard : nullptr;
+}
 
-    if (keyboard == nullptr || ! keyboard->isShowing())
+bool OrbelStandaloneFilterWindow::focusOnScreenKeyboard()
+{
+    auto* keyboard = findOnScreenKeyboard();
+
+    if (keyboard == nullptr)
         return false;
 
     if (! keyboard->hasKeyboardFocus (false))
         keyboard->grabKeyboardFocus();
 
     return keyboard->hasKeyboardFocus (false);
+}
+
+std::unique_ptr<juce::ComponentTraverser> OrbelStandaloneFilterWindow::createKeyboardFocusTraverser()
+{
+    return std::make_unique<OnScreenKeyboardFocusTraverser> (findOnScreenKeyboard());
+}
+
+void OrbelStandaloneFilterWindow::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // Called a moment after the change, once the framework has finished it.
+    if (focusedComponent == nullptr || ! isParentOf (focusedComponent)
+        || dynamic_cast<juce::TextInputTarget*> (focusedComponent) != nullptr)
+        return;
+
+    focusOnScreenKeyboard();
 }
 
 void OrbelStandaloneFilterWindow::resized()

@@ -17,12 +17,16 @@ namespace orbel
     a strip below the title bar says so and names the settings dialog as the place to choose one.
 
     Whenever the window becomes the active one, the editor's on-screen keyboard takes the
-    keyboard focus, so that the computer keys play notes without a click on it first.
+    keyboard focus, so that the computer keys play notes without a click on it first. It keeps
+    it while the window is active: a click on a knob or the background leaves it where it is,
+    and a button, list or menu that takes it on a click hands it back; only a text field (a
+    value being typed) holds it until it closes.
 
     Message thread only. */
 class OrbelStandaloneFilterWindow : public juce::DocumentWindow,
                                     public juce::Button::Listener,
-                                    private juce::ChangeListener
+                                    private juce::ChangeListener,
+                                    private juce::FocusChangeListener
 {
 public:
     OrbelStandaloneFilterWindow (const juce::String& title, juce::Colour backgroundColour,
@@ -49,6 +53,10 @@ public:
         that the computer keys play; answers whether it has the focus now. */
     bool focusOnScreenKeyboard();
 
+    /** Where a click on a component that takes no focus of its own sends it: to the on-screen
+        keyboard, rather than to the first control nearby that would take it. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     /** The menu behind "Options": the settings item only. */
     juce::PopupMenu makeOptionsMenu();
 
@@ -72,6 +80,11 @@ private:
         shrinks by the strip, so the editor keeps its size. */
     void updateNoDeviceNotice();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** A control of this window that took the focus (a button on its click) gives it back to
+        the on-screen keyboard; a text field keeps it. */
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+    /** The editor's on-screen keyboard, when it has one showing. */
+    juce::Component* findOnScreenKeyboard() const;
 
     juce::TextButton optionsButton { "Options" };
     juce::Label noDeviceNotice;

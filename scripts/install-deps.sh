@@ -12,6 +12,8 @@ packages=(
     python3 python3-fonttools
     # tests: a virtual X server, screenshots, the X clipboard, PNG files of the test hosts
     xvfb xauth x11-apps imagemagick xdotool xclip libpng-dev
+    # a window manager for the standalone program's focus checks
+    openbox
 )
 
 missing=()

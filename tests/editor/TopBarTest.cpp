@@ -6,6 +6,7 @@
 #include "core/PresetFiles.h"
 #include "kit/LinkLauncher.h"
 #include "kit/OrbelKnob.h"
+#include "tests/TestEnvironment.h"
 #include "tests/Watchdog.h"
 
 #include <algorithm>
@@ -896,6 +897,92 @@ TEST_F (PresetFolderTest, DeleteMovesOnlyPresetsOfTheFolderToTheTrashAndReportsA
     EXPECT_TRUE (juce::File (files[1]).existsAsFile());
     ASSERT_EQ (failures.size(), 1);
     EXPECT_TRUE (failures[0].startsWith ("Preset Not Deleted: The trash folder cannot be made")) << failures[0];
+}
+
+TEST_F (PresetFolderTest, DeleteAsksOnlyAboutTheSelectedPresetByNameAndAfterwardsNamesNone)
+{
+    Watchdog watchdog (120);
+    open();
+    makePresets();
+    auto& browser = window->presetBrowser;
+    juce::StringArray questions;
+    std::function<void (bool)> answer;
+    window->questionAsker = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> a)
+    {
+        questions.add (title + ": " + message);
+        answer = std::move (a);
+    };
+    const auto nothingToDelete = juce::String ("Delete Preset: ") + ZaplingPluginWindow::nothingToDeleteText;
+
+    // The start-up sound is no preset: nothing is asked, and the window says why.
+    EXPECT_EQ (browser.getLabelText(), OrbelProcessor::kNoPresetPath);
+    window->deletePresetButton.onClick();
+    EXPECT_TRUE (questions.isEmpty());
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_EQ (failures[0], nothingToDelete);
+
+    // Lead picked from the menu and loaded: Delete asks about it by name.
+    browser.rebuildPresetMenu (false);
+    browser.menuItemChosen (browser.getPaths().indexOf (files[3]) + 1);
+    ASSERT_TRUE (pumpUntil ([&] { return processor->presetPath == files[3]; }, 10000));
+    window->deletePresetButton.onClick();
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_EQ (questions[0], "Delete Preset: Move to the trash: Lead?");
+    answer (true);
+    EXPECT_FALSE (juce::File (files[3]).exists());
+
+    // Gone, it is named nowhere: the label shows no preset, and Delete finds none, before and
+    // after the menu is read again, and in the next editor.
+    EXPECT_EQ (browser.getLabelText(), OrbelProcessor::kNoPresetPath);
+    EXPECT_EQ (processor->presetPath, OrbelProcessor::kNoPresetPath);
+    window->deletePresetButton.onClick();
+    EXPECT_EQ (questions.size(), 1);
+    ASSERT_EQ (failures.size(), 2);
+    EXPECT_EQ (failures[1], nothingToDelete);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser.getPaths().contains (files[3]); }, 10000));
+    EXPECT_EQ (browser.getLabelText(), OrbelProcessor::kNoPresetPath);
+    EXPECT_TRUE (browser.getCurrentPresetPath().isEmpty());
+
+    closeEditor (*processor, editor);
+    editor = openEditor (*processor);
+    EXPECT_EQ (editor->window->presetBrowser.getLabelText(), OrbelProcessor::kNoPresetPath);
+}
+
+TEST_F (TopBarTest, APresetsFolderNoFileManagerOpensIsNamedInTheWindow)
+{
+    open();
+    auto& browser = window->presetBrowser;
+    const auto told = juce::String ("Presets Folder Not Opened: ") + ZaplingPluginWindow::folderNotOpenedText
+                      + presetsFolder().getFullPathName();
+
+    // No opener on the desktop: told at once.
+    const auto bin = sandbox.root.getChildFile ("bin");
+    ASSERT_TRUE (bin.createDirectory());
+    {
+        ScopedSearchPath path (bin);
+        browser.menuItemChosen (orbel::ComboboxSubmenu::openFolderItemId);
+    }
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_EQ (failures[0], told);
+
+    // An opener that finds no file manager: told once it has ended.
+    makeStandInOpener (bin, "exit 3");
+    {
+        ScopedSearchPath path (bin);
+        browser.menuItemChosen (orbel::ComboboxSubmenu::openFolderItemId);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return failures.size() == 2; }, 10000));
+    EXPECT_EQ (failures[1], told);
+
+    // One that opens it: nothing to tell.
+    makeStandInOpener (bin, "exit 0");
+    {
+        ScopedSearchPath path (bin);
+        browser.menuItemChosen (orbel::ComboboxSubmenu::openFolderItemId);
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return ! browser.getOpenerWatch().isWatching(); }, 10000));
+    EXPECT_EQ (failures.size(), 2);
 }
 
 TEST_F (TopBarTest, TheBellShowsTheNewsOrAPlaceholderAndClearsTheBadge)

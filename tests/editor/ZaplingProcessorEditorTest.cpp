@@ -57,6 +57,63 @@ TEST_F (ZaplingProcessorEditorTest, OpensAtTheStoredScaleWithTheWindowScaledAsAW
     }
 }
 
+TEST_F (ZaplingProcessorEditorTest, EverySizeReopensAtTheSameSizeFromItsStoredScale)
+{
+    // Every width the editor can take, in the plug-ins and with the standalone program's keyboard
+    // strip: the scale it keeps goes through the settings file's text and back, and gives the
+    // same size again.
+    orbel::GlobalSettings settings ("Zapling", "Vantrel");
+
+    for (int extra : { 0, 170 })
+    {
+        for (int width = 375; width <= 1500; ++width)
+        {
+            const auto size = juce::Rectangle<int> (width, juce::roundToInt (width * (452.0 + extra) / 750.0));
+            orbel::GlobalSettings::ProcessorValues values;
+            values.windowScale = width / 750.0;
+            ASSERT_TRUE (settings.saveProcessorValues (values, false));
+            const auto stored = settings.readProcessorValues (false).windowScale;
+
+            ASSERT_EQ (ZaplingProcessorEditor::sizeForScale (stored, extra).toString(), size.toString())
+                << width << " wide with " << extra << " below stores " << juce::String (stored, 17);
+        }
+    }
+
+    // The whole road, as a host or the corner resizes the editor and the next session opens it:
+    // the 125 % item's size, sizes a host sets, and sizes a corner drag gives (the constrainer
+    // deciding the height or, dragged mostly down, the width).
+    struct Case
+    {
+        juce::Rectangle<int> asked;
+        bool cornerDrag;
+    };
+
+    const Case cases[] = { { { 937, 565 }, false },  { { 946, 570 }, true },   { { 946, 600 }, true },
+                           { { 700, 640 }, true },   { { 1234, 567 }, true },  { { 1003, 604 }, false },
+                           { { 562, 339 }, false },  { { 1499, 903 }, false }, { { 376, 300 }, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked.toString());
+        auto processor = makeProcessor();
+        auto editor = openEditor (*processor);
+
+        if (c.cornerDrag)
+            editor->getConstrainer()->setBoundsForComponent (editor.get(), c.asked, false, false, true, true);
+        else
+            editor->setSize (c.asked.getWidth(), c.asked.getHeight());
+
+        const auto size = editor->getLocalBounds();
+        closeEditor (*processor, editor); // writes the scale it keeps
+        processor.reset();
+
+        auto next = makeProcessor();
+        editor = openEditor (*next);
+        EXPECT_EQ (editor->getLocalBounds().toString(), size.toString()) << "stored " << juce::String (storedWindowSize(), 17);
+        closeEditor (*next, editor);
+    }
+}
+
 TEST_F (ZaplingProcessorEditorTest, ResizableWithinHalfToTwiceTheDesignSizeInFixedProportions)
 {
     auto processor = makeProcessor();

@@ -2,6 +2,8 @@
 
 #include "TestEnvironment.h"
 
+#include "kit/OpenerWatch.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -186,5 +188,47 @@ TEST_F (LinkLauncherTest, TheRealLauncherStartsTheOpenerWithoutAShell)
 
     ASSERT_TRUE (pumpUntil ([&] { return record.existsAsFile(); }, 10000));
     EXPECT_EQ (record.loadFileAsString(), "[" + url + "]\n");
+}
+
+// A desktop that cannot open a folder: without the opener on PATH nothing starts and the launch
+// fails at once; an opener that finds nothing to open it with ends with an error (3, as the real
+// one does), which the watch tells; one that opens it tells nothing.
+TEST_F (LinkLauncherTest, AFolderTheDesktopCannotOpenFailsAtOnceOrWhenTheOpenerEndsWithAnError)
+{
+    const auto folder = makeScratchFolder ("to-open");
+
+    struct Case
+    {
+        const char* opener; // the stand-in's script, or none on PATH
+        bool started, told;
+    };
+
+    const Case cases[] = { { nullptr, false, false }, { "exit 3", true, true }, { "exit 0", true, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.opener != nullptr ? c.opener : "no opener");
+        const auto bin = makeScratchFolder ("bin");
+        if (c.opener != nullptr)
+            makeStandInOpener (bin, c.opener);
+
+        ScopedSearchPath path (bin);
+        orbel::OpenerWatch watch;
+        int told = 0;
+        watch.onFailure = [&told] { ++told; };
+
+        EXPECT_EQ (LinkLauncher::isOpenerInstalled(), c.opener != nullptr);
+        EXPECT_EQ (LinkLauncher::openFolder (folder, &watch), c.started);
+        EXPECT_EQ (watch.isWatching(), c.started);
+        ASSERT_TRUE (pumpUntil ([&] { return ! watch.isWatching(); }, 10000));
+        EXPECT_EQ (told, c.told ? 1 : 0);
+    }
+
+    // An opener that is there but may not be run is no opener.
+    const auto bin = makeScratchFolder ("bin");
+    makeStandInOpener (bin, "exit 0").setExecutePermission (false);
+    ScopedSearchPath path (bin);
+    EXPECT_FALSE (LinkLauncher::isOpenerInstalled());
+    EXPECT_FALSE (LinkLauncher::openFolder (folder));
 }
 } // namespace

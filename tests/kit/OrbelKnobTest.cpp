@@ -456,8 +456,8 @@ TEST_F (OrbelKnobTest, ValueEntrySetsTheParameterFromTheTypedText)
     entry.textEditorReturnKeyPressed (entry.editor);
     EXPECT_FLOAT_EQ (volume.getValue(), volume.getValueForText (volume.getText (0.25f, 12)));
     EXPECT_EQ (entry.editor.getText(), volume.getText (volume.getValue(), 12));
-    // One change, no gesture.
-    EXPECT_EQ (host.events, (std::vector<std::string> { "value 3" }));
+    // One change inside a gesture of its own, which a host in touch or latch automation records.
+    EXPECT_EQ (host.events, (std::vector<std::string> { "begin 3", "value 3", "end 3" }));
 
     // Text that is no value changes nothing and tells the host nothing; the entry shows the value.
     const float typedValue = volume.getValue();

@@ -5,6 +5,7 @@
 #include "core/GlobalSettings.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingPluginWindow.h"
+#include "kit/OrbelBubbleEditValueKnob.h"
 #include "kit/OrbelStandaloneFilterWindow.h"
 #include "kit/OrbelStandalonePluginHolder.h"
 #include "tests/core/UserFolderSandbox.h"
@@ -349,6 +350,92 @@ TEST_F (StandaloneGui, KeyAPlaysIntoTheOutputAndFocusLossEndsTheNote)
     strip->giveAwayKeyboardFocus();
     EXPECT_FALSE (processor().keyboardState.isNoteOn (1, 72));
     EXPECT_TRUE (pumpUntil ([&] { return peakOver (100) < kSilentPeak; }, 10000));
+}
+
+/** A press and a release of the left button at `where` (in the component's own coordinates),
+    through the window's peer as the X server delivers them. */
+void clickThroughPeer (juce::Component& component, juce::Point<int> where)
+{
+    auto* peer = component.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto inPeer = peer->getComponent().getLocalPoint (&component, where).toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    const auto source = juce::MouseInputSource::InputSourceType::mouse;
+    peer->handleMouseEvent (source, inPeer, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (source, inPeer, {}, juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, now + 1);
+}
+
+/** Every component that had the keyboard focus, in order, as the framework reports them. */
+struct FocusLog : juce::FocusChangeListener
+{
+    FocusLog() { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~FocusLog() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+    void globalFocusChanged (juce::Component* focused) override { seen.push_back (focused); }
+
+    std::vector<juce::Component*> seen;
+};
+
+/** Runs the messages posted so far, the framework's focus callback among them. */
+void runPostedMessages()
+{
+    bool reached = false;
+    juce::MessageManager::callAsync ([&reached] { reached = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return reached; }));
+}
+
+TEST_F (StandaloneGui, TheComputerKeysKeepPlayingThroughClicksInTheWindowWhileNoTextFieldHasTheFocus)
+{
+    auto* pluginWindow = findChild<ZaplingPluginWindow> (*window);
+    ASSERT_NE (pluginWindow, nullptr);
+    auto* strip = pluginWindow->keyboardStrip.get();
+    ASSERT_NE (strip, nullptr);
+    // The window becomes the active one: the framework gives the focus to the window itself,
+    // which hands it on to the on-screen keyboard.
+    {
+        FocusLog log;
+        ASSERT_TRUE (giveKeyboardFocus (*window));
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            return std::find (log.seen.begin(), log.seen.end(), window.get()) != log.seen.end()
+                   && strip->hasKeyboardFocus (false);
+        }));
+    }
+
+    // A click on a knob (or the background) leaves the focus where it is: a note held on a
+    // computer key keeps sounding through a drag.
+    bool aIsDown = true;
+    strip->isKeyDown = [&aIsDown] (const juce::KeyPress& key) { return aIsDown && key.getKeyCode() == 'a'; };
+    EXPECT_TRUE (strip->keyStateChanged (true));
+    auto& knob = pluginWindow->cutoffKnob;
+    clickThroughPeer (knob, knob.getLocalBounds().getCentre());
+    EXPECT_TRUE (strip->hasKeyboardFocus (false));
+    clickThroughPeer (*pluginWindow, { 5, 200 });
+    EXPECT_TRUE (strip->hasKeyboardFocus (false));
+    runPostedMessages();
+    EXPECT_TRUE (strip->hasKeyboardFocus (false));
+    EXPECT_TRUE (processor().keyboardState.isNoteOn (1, 72));
+    aIsDown = false;
+    strip->keyStateChanged (false);
+
+    // A value being typed keeps it until its field closes.
+    knob.openValueEntry();
+    ASSERT_NE (knob.editBubble, nullptr);
+    auto& field = knob.editBubble->editor;
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    runPostedMessages();
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    knob.editBubble->setVisible (false);
+    ASSERT_TRUE (pumpUntil ([&] { return strip->hasKeyboardFocus (false); }));
+
+    // A button that takes the focus on its click hands it back.
+    auto& options = pluginWindow->optionsButton;
+    clickThroughPeer (options, options.getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpUntil ([&] { return strip->hasKeyboardFocus (false); }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0
+                                         && window->isActiveWindow() && strip->hasKeyboardFocus (false); }));
 }
 
 //==============================================================================

@@ -36,8 +36,9 @@ constexpr double kSkinPollSeconds = 0.1;
 // Widths a host asks for beyond the editor's limits, in pixels.
 constexpr uint32_t kTooWide = 1600;
 constexpr uint32_t kTooNarrow = 300;
-// A size the editor takes in no other check, given just before the host closes it.
-constexpr uint32_t kResizeThenCloseWidth = 900;
+// A size the editor takes in no other check, given just before the host closes it: the width a
+// corner drag to 946 pixels gives, whose scale (946 / 750) has no short decimal form.
+constexpr uint32_t kResizeThenCloseWidth = 946;
 constexpr double kDesignWidth = 750.0, kDesignHeight = 452.0;
 
 std::atomic<int> xErrors { 0 };
@@ -332,12 +333,14 @@ std::string pumpUntilGestureEnds (Display* display, PluginRunner& runner, Contro
 /** The main panel's controls against the host: automation moves the Cutoff knob within two
     synchronisation ticks; a mouse drag on it reaches the host as one gesture around its values; a
     click on the MonoPoly switch is one gesture around one value; a knob the mouse holds is not
-    moved by the host. */
+    moved by the host; a value typed into a knob's value entry is one gesture around one value. */
 void checkControls (Display* display, PluginRunner& runner, Window parent, unsigned width, unsigned height,
                     ControlTraffic& traffic, CheckLog& log)
 {
     // Design places of the controls, and the synchronisation period of the editor.
     constexpr int kCutoffX = 30, kCutoffY = 337, kKnobSize = 80;
+    // The value entry's height below a knob (it starts 5 pixels below it).
+    constexpr int kEntryHeight = 33;
     constexpr int kMonoPolyX = 559, kMonoPolyY = 254, kSwitchSize = 20;
     constexpr double kTickSeconds = 0.055;
     // The editor repaints after a tick on its next paint; a frame's time is allowed for that: at
@@ -441,6 +444,30 @@ void checkControls (Display* display, PluginRunner& runner, Window parent, unsig
     }
 
     log.check (follows, "released, the knob follows the host again");
+    pump (display, runner, 0.3);
+
+    // 5. A value typed into the knob's value entry (opened by a shift-click) and confirmed with
+    // Return: begin, the value, end, as a host in touch or latch automation records it. The text
+    // is the parameter's own for another value.
+    char text[CLAP_NAME_SIZE] = {};
+    const double typedValue = cutoffValue() > 0.5 ? 0.25 : 0.75;
+    runner.params->value_to_text (runner.plugin, cutoff, typedValue, text, sizeof (text));
+    const auto entryPixels = [&] { return regionPixels (display, parent, width, height, kCutoffX, kCutoffY + kKnobSize, kKnobSize, kEntryHeight); };
+    const auto closed = entryPixels();
+    traffic.takeReceived();
+    log.check (xdotool (parent, "mousemove " + xy (knobX, knobY) + " keydown shift click 1 keyup shift"),
+               "xdotool shift-clicked the Cutoff knob");
+    const double entryGuard = std::chrono::duration<double> (zapling::test::guard (std::chrono::seconds (10))).count();
+    log.check (pumpUntil (display, runner, [&] { return entryPixels() != closed; }, entryGuard), "the value entry opens under the knob");
+    log.check (xdotool (parent, "type '" + std::string (text) + "'") && xdotool (parent, "key Return"),
+               "xdotool typed " + std::string (text) + " and Return");
+    const auto typedKinds = pumpUntilGestureEnds (display, runner, traffic, cutoff);
+    log.check (typedKinds == "bve", "the typed value reaches the host as begin, value, end (" + typedKinds + ")");
+    double typedNow = 0.0, expected = 0.0;
+    runner.params->text_to_value (runner.plugin, cutoff, text, &expected);
+    runner.params->get_value (runner.plugin, cutoff, &typedNow);
+    log.check (std::abs (typedNow - expected) < 1.0e-6, "Cutoff holds the typed value " + std::to_string (typedNow));
+    xdotool (parent, "key Escape");
     pump (display, runner, 0.3);
     traffic.takeReceived();
 }
@@ -575,6 +602,7 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
     const auto created = log.check (gui->create (plugin, CLAP_WINDOW_API_X11, false), "gui created");
     bool destroyed = false;
     uint32_t width = 0, height = 0;
+    Size closedAt; // the size the editor had when the host closed it right after a resize
 
     if (created)
     {
@@ -707,6 +735,7 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
             {
                 gui->destroy (plugin);
                 destroyed = true;
+                closedAt = { w, h };
                 const double stored = readWindowScale (*descriptor);
                 log.check (std::abs (stored - w / kDesignWidth) < 1.0e-6,
                            "resized to " + Size { w, h }.text() + " and closed at once: the settings hold the scale "
@@ -750,6 +779,25 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
     log.check (runner.host.wrongThreadCalls.load() == 0, "host calls came from the right threads");
 
     runner.destroy();
+
+    // The next session: a new instance reads the scale the last one stored and opens its editor at
+    // the size it was closed at, to the pixel.
+    if (closedAt.isValid())
+    {
+        PluginRunner next;
+
+        if (log.check (next.create (factory, descriptor->id, error), "a second instance created " + error)
+            && log.check (next.gui != nullptr && next.gui->create (next.plugin, CLAP_WINDOW_API_X11, false),
+                          "the second instance's gui created"))
+        {
+            const auto reopened = editorSize (next.gui, next.plugin);
+            log.check (reopened == closedAt, "the next instance opens its editor at " + reopened.text()
+                                                 + ", the size the last one was closed at (" + closedAt.text() + ")");
+            next.gui->destroy (next.plugin);
+        }
+
+        next.destroy();
+    }
 
     if (parent != 0)
         XDestroyWindow (display, parent);
