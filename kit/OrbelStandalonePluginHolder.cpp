@@ -109,10 +109,10 @@ void OrbelStandalonePluginHolder::reloadPluginState()
         processor->setStateInformation (data.getData(), (int) data.getSize());
 }
 
-void OrbelStandalonePluginHolder::saveSettings()
+juce::Result OrbelStandalonePluginHolder::saveSettings()
 {
     if (settings == nullptr)
-        return;
+        return juce::Result::ok(); // a holder without a file keeps nothing
 
     if (auto setup = deviceManager.createStateXml())
         settings->setXml (kAudioSetupKey, *setup);
@@ -124,7 +124,7 @@ void OrbelStandalonePluginHolder::saveSettings()
         settings->setText (kProcessorStateKey, data.toBase64Encoding());
     }
 
-    settings->save();
+    return settings->save();
 }
 
 //==============================================================================

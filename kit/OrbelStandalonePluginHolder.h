@@ -39,8 +39,9 @@ public:
     /** Builds and launches the "Audio/MIDI Settings" dialog (asynchronously; it owns its content). */
     void showAudioSettingsDialog();
 
-    /** Writes the device set-up and the processor's state into the settings file. */
-    void saveSettings();
+    /** Writes the device set-up and the processor's state into the settings file; says why
+        when it could not (SaveFailures hears of it too). */
+    juce::Result saveSettings();
 
     /** The largest output sample (absolute) sent to the device since the last call; resets it. */
     float takeOutputPeak() noexcept { return outputPeak.exchange (0.0f); }

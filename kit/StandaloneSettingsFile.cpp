@@ -4,6 +4,7 @@
 #include "core/DocumentWriter.h"
 #include "core/FileReplacer.h"
 #include "core/RefusedFiles.h"
+#include "core/SaveFailures.h"
 
 namespace orbel
 {
@@ -80,20 +81,25 @@ void StandaloneSettingsFile::setText (const juce::String& key, const juce::Strin
     clearedValue (key).setAttribute (kTextAttribute, text);
 }
 
-bool StandaloneSettingsFile::save()
+juce::Result StandaloneSettingsFile::save()
 {
-    if (fileLeftInPlace || file == juce::File())
-        return false;
+    if (file == juce::File())
+        return juce::Result::fail ("no settings file");
 
     // A device name may carry characters XML cannot hold; written raw they would make the whole
     // file unreadable at the next start.
     DocumentWriter::makeHoldable (document);
 
-    return FileReplacer::replaceContents (file, [this] (juce::OutputStream& out)
-    {
-        document.writeTo (out, juce::XmlElement::TextFormat());
-        return true;
-    });
+    const auto outcome = fileLeftInPlace ? juce::Result::fail (kKeptInPlaceReason)
+                                         : FileReplacer::replaceContents (file, [this] (juce::OutputStream& out)
+                                           {
+                                               document.writeTo (out, juce::XmlElement::TextFormat());
+                                               return true;
+                                           });
+
+    // The session is the user's: a failure reaches the window.
+    SaveFailures::told (file, outcome);
+    return outcome;
 }
 
 } // namespace orbel

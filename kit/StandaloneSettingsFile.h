@@ -16,8 +16,9 @@ namespace orbel
     The file is read the way the plug-in reads its own (DocumentReader: regular files only, never
     waiting on a FIFO, at most DocumentReader::kMaxDocumentBytes). A file that is refused, or
     holds another document, gives an empty store and is set aside (RefusedFiles) before anything
-    is written over it. Saves replace the file in one step through FileReplacer: through links,
-    never over a read-only file.
+    is written over it. Saves replace the file in one step through FileReplacer (every byte on
+    the disk first; through links; never over a read-only file), and tell SaveFailures how they
+    went.
 
     Message thread only. */
 class StandaloneSettingsFile
@@ -35,9 +36,10 @@ public:
     void setXml (const juce::String& key, const juce::XmlElement& value);
     void setText (const juce::String& key, const juce::String& value);
 
-    /** Writes every key into the file; false when nothing was written (a refused file that could
-        not be set aside, a read-only file, a folder that cannot be written). */
-    bool save();
+    /** Writes every key into the file. Fails, saying why, when nothing was written (a refused file
+        that could not be set aside, a read-only file, a folder that cannot be written, a full
+        disk). */
+    juce::Result save();
 
     const juce::File& getFile() const noexcept { return file; }
 
@@ -45,6 +47,9 @@ public:
     static constexpr const char* kValueTag = "VALUE";
     static constexpr const char* kNameAttribute = "name";
     static constexpr const char* kTextAttribute = "val";
+
+    /** Why nothing is written over a refused file that could not be set aside. */
+    static constexpr const char* kKeptInPlaceReason = "a file that could not be read is in its place and is kept as it is";
 
 private:
     juce::XmlElement* findValue (const juce::String& key) const;
