@@ -189,6 +189,11 @@ void ZaplingPluginWindow::mouseDown (const juce::MouseEvent&)
             knob->startValueEntryTimer (kValueEntryHideOnWindowClickMs);
 }
 
+void ZaplingPluginWindow::stateEdited()
+{
+    processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
 void ZaplingPluginWindow::saveFailed (const juce::File& file, const juce::String& reason)
 {
     showFailure (juce::MessageBoxIconType::WarningIcon, settingsSaveFailedTitle, orbel::SaveFailures::describe (file, reason));

@@ -130,6 +130,12 @@ public:
     /** True while the loading overlay waits for the skin's pictures. */
     bool isWaitingForSkin() const { return loadingOverlay.isVisible(); }
 
+    /** An edit of the user changed the state outside the parameters (sequencer, custom waves,
+        locks, MIDI-learn removals, sound settings, the preset path): the processor's listeners
+        hear of it, the host to mark its project as changed, the standalone program to save
+        its session. Only for the user's edits: never from the synchronisation or a state load. */
+    void stateEdited();
+
     /** Closes the popup menus this window opened: menus shown inside the editor, and menus
         on the desktop drawn with this processor's look-and-feels. Other instances' menus stay
         open. */

@@ -455,6 +455,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             {
                 forEachVoice (*processor, [n] (auto& voice) { voice.stepCount = n; });
                 processor->arpSteps = n;
+                stateEdited();
             }));
         }
 
@@ -468,6 +469,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             {
                 forEachVoice (*processor, [n] (auto& voice) { voice.bendUpRange = n; });
                 processor->pitchBendUp = n;
+                stateEdited();
             }));
         }
 
@@ -477,6 +479,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             {
                 forEachVoice (*processor, [n] (auto& voice) { voice.bendDownRange = n; });
                 processor->pitchBendDown = n;
+                stateEdited();
             }));
         }
 
@@ -491,6 +494,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             processor->velocityOn = ! processor->velocityOn;
             const bool on = processor->velocityOn;
             forEachVoice (*processor, [on] (auto& voice) { voice.setVelocitySensitive (on); });
+            stateEdited();
         }));
         velocity.addSeparator();
 
@@ -502,6 +506,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             {
                 processor->velocityCurve = curve;
                 forEachVoice (*processor, [curve] (auto& voice) { voice.velocityCurve = curve; });
+                stateEdited();
             }));
         }
 
@@ -518,6 +523,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
                 // The same value again makes the engine work the rate out for the new range.
                 if (auto* rate = processor->parameters[Parameter::LFORate])
                     rate->setValue (rate->getValue());
+                stateEdited();
             }));
         }
 
@@ -529,7 +535,11 @@ void ZaplingPluginWindow::initMorePopupMenu()
     {
         juce::PopupMenu clipboard;
         clipboard.addItem (actionItem (id, "Copy Preset", false, true, [this] { processor->copyStateToClipboard(); }));
-        clipboard.addItem (actionItem (id, "Paste Preset", false, true, [this] { processor->pasteStateFromClipboard(); }));
+        clipboard.addItem (actionItem (id, "Paste Preset", false, true, [this]
+        {
+            processor->pasteStateFromClipboard();
+            stateEdited();
+        }));
         optionsMenu.addSubMenu ("Preset Clipboard", clipboard);
     }
 
@@ -735,6 +745,7 @@ void ZaplingPluginWindow::savePresetTo (const juce::File& target)
 
     presetBrowser.setPreset (path, false, true);
     processor->presetPath = path;
+    stateEdited();
 }
 
 void ZaplingPluginWindow::askQuestion (const juce::String& title, const juce::String& message,

@@ -37,10 +37,20 @@ OrbelStandalonePluginHolder::OrbelStandalonePluginHolder (const juce::File& sett
 
     startAudio();
     reloadPluginState();
+
+    // From here on, what changes is the user's doing: the start itself saves nothing.
+    if (settings != nullptr)
+    {
+        deviceSetupSeen = deviceManager.createStateXml();
+        deviceManager.addChangeListener (this);
+        processor->addListener (this);
+    }
 }
 
 OrbelStandalonePluginHolder::~OrbelStandalonePluginHolder()
 {
+    processor->removeListener (this);
+    deviceManager.removeChangeListener (this);
     saveSettings();
 
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
@@ -207,6 +217,31 @@ void OrbelStandalonePluginHolder::addMidiChannelItems (juce::PopupMenu& submenu,
 void OrbelStandalonePluginHolder::valueChanged (juce::Value& value)
 {
     muteInput = (bool) value.getValue();
+}
+
+void OrbelStandalonePluginHolder::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    sessionSave.changed();
+}
+
+void OrbelStandalonePluginHolder::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    // The editor's edits that are no parameter (sequencer, custom waves, locks and the like).
+    if (details.nonParameterStateChanged)
+        sessionSave.changed();
+}
+
+void OrbelStandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    auto setup = deviceManager.createStateXml();
+    const bool same = setup == nullptr ? deviceSetupSeen == nullptr
+                                       : deviceSetupSeen != nullptr && setup->isEquivalentTo (deviceSetupSeen.get(), false);
+
+    if (same)
+        return;
+
+    deviceSetupSeen = std::move (setup);
+    sessionSave.changed();
 }
 
 void OrbelStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
