@@ -124,8 +124,17 @@ juce::Result OrbelStandalonePluginHolder::saveSettings()
     if (settings == nullptr)
         return juce::Result::ok(); // a holder without a file keeps nothing
 
+    // What the framework's device set-up may hold; anything else in the saved one (a newer
+    // version's additions) is kept as it was.
+    static const StandaloneSettingsFile::KnownNames deviceSetupNames {
+        { "deviceType", "audioDeviceName", "audioOutputDeviceName", "audioInputDeviceName", "audioDeviceRate",
+          "audioDeviceBufferSize", "audioDeviceInChans", "audioDeviceOutChans", "defaultMidiOutput",
+          "defaultMidiOutputDevice" },
+        { "MIDIINPUT" }
+    };
+
     if (auto setup = deviceManager.createStateXml())
-        settings->setXml (kAudioSetupKey, *setup);
+        settings->setXml (kAudioSetupKey, *setup, deviceSetupNames);
 
     if (processor != nullptr)
     {

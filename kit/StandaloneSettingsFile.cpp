@@ -16,7 +16,7 @@ constexpr const char* kOtherDocument = "not a settings document";
 
 StandaloneSettingsFile::StandaloneSettingsFile (const juce::File& fileToUse) : file (fileToUse)
 {
-    auto result = DocumentReader::readFile (file);
+    auto result = DocumentReader::readFile (file, DocumentReader::AttributeOrder::asWritten, kLimits);
 
     if (result.document != nullptr && result.document->hasTagName (kRootTag))
     {
@@ -36,21 +36,21 @@ StandaloneSettingsFile::StandaloneSettingsFile (const juce::File& fileToUse) : f
 
 StandaloneSettingsFile::~StandaloneSettingsFile() = default;
 
-juce::XmlElement* StandaloneSettingsFile::findValue (const juce::String& key) const
+juce::XmlElement* StandaloneSettingsFile::findValue (const juce::XmlElement& store, const juce::String& key)
 {
-    for (auto* value : document.getChildWithTagNameIterator (kValueTag))
+    for (auto* value : store.getChildWithTagNameIterator (kValueTag))
         if (value->getStringAttribute (kNameAttribute) == key)
             return value;
 
     return nullptr;
 }
 
-juce::XmlElement& StandaloneSettingsFile::clearedValue (const juce::String& key)
+juce::XmlElement& StandaloneSettingsFile::clearedValue (juce::XmlElement& store, const juce::String& key)
 {
-    auto* value = findValue (key);
+    auto* value = findValue (store, key);
 
     if (value == nullptr)
-        value = document.createNewChildElement (kValueTag);
+        value = store.createNewChildElement (kValueTag);
 
     value->removeAllAttributes();
     value->deleteAllChildElements();
@@ -60,25 +60,66 @@ juce::XmlElement& StandaloneSettingsFile::clearedValue (const juce::String& key)
 
 const juce::XmlElement* StandaloneSettingsFile::getXml (const juce::String& key) const
 {
-    const auto* value = findValue (key);
+    const auto* value = findValue (document, key);
     return value != nullptr ? value->getFirstChildElement() : nullptr;
 }
 
 juce::String StandaloneSettingsFile::getText (const juce::String& key) const
 {
-    const auto* value = findValue (key);
+    const auto* value = findValue (document, key);
     return value != nullptr && value->getFirstChildElement() == nullptr ? value->getStringAttribute (kTextAttribute)
                                                                         : juce::String();
 }
 
 void StandaloneSettingsFile::setXml (const juce::String& key, const juce::XmlElement& xml)
 {
-    clearedValue (key).addChildElement (new juce::XmlElement (xml));
+    clearedValue (document, key).addChildElement (new juce::XmlElement (xml));
+    clearedValue (ownValues, key).addChildElement (new juce::XmlElement (xml));
+}
+
+void StandaloneSettingsFile::setXml (const juce::String& key, const juce::XmlElement& xml, const KnownNames& known)
+{
+    auto merged = std::make_unique<juce::XmlElement> (xml);
+
+    if (const auto* earlier = getXml (key); earlier != nullptr && earlier->getTagName() == xml.getTagName())
+    {
+        for (int i = 0; i < earlier->getNumAttributes(); ++i)
+        {
+            const auto name = earlier->getAttributeName (i);
+
+            if (! known.attributes.contains (name) && ! merged->hasAttribute (name))
+                merged->setAttribute (name, earlier->getAttributeValue (i));
+        }
+
+        for (const auto* child : earlier->getChildIterator())
+            if (child->isTextElement() || ! known.childTags.contains (child->getTagName()))
+                merged->addChildElement (new juce::XmlElement (*child));
+    }
+
+    clearedValue (document, key).addChildElement (merged.release());
+    clearedValue (ownValues, key).addChildElement (new juce::XmlElement (xml));
 }
 
 void StandaloneSettingsFile::setText (const juce::String& key, const juce::String& text)
 {
-    clearedValue (key).setAttribute (kTextAttribute, text);
+    clearedValue (document, key).setAttribute (kTextAttribute, text);
+    clearedValue (ownValues, key).setAttribute (kTextAttribute, text);
+}
+
+std::optional<juce::MemoryBlock> StandaloneSettingsFile::writable (juce::XmlElement& store)
+{
+    // A device name may carry characters XML cannot hold; written raw they would make the whole
+    // file unreadable at the next start.
+    DocumentWriter::makeHoldable (store);
+
+    juce::MemoryOutputStream text;
+    store.writeTo (text, juce::XmlElement::TextFormat());
+
+    // The reader that reads the file at the next start, within the same limits.
+    if (DocumentReader::parse (text.getData(), text.getDataSize(), DocumentReader::AttributeOrder::asWritten, kLimits).document == nullptr)
+        return std::nullopt;
+
+    return text.getMemoryBlock();
 }
 
 juce::Result StandaloneSettingsFile::save()
@@ -86,16 +127,32 @@ juce::Result StandaloneSettingsFile::save()
     if (file == juce::File())
         return juce::Result::fail ("no settings file");
 
-    // A device name may carry characters XML cannot hold; written raw they would make the whole
-    // file unreadable at the next start.
-    DocumentWriter::makeHoldable (document);
+    auto outcome = juce::Result::ok();
 
-    const auto outcome = fileLeftInPlace ? juce::Result::fail (kKeptInPlaceReason)
-                                         : FileReplacer::replaceContents (file, [this] (juce::OutputStream& out)
-                                           {
-                                               document.writeTo (out, juce::XmlElement::TextFormat());
-                                               return true;
-                                           });
+    if (fileLeftInPlace)
+    {
+        outcome = juce::Result::fail (kKeptInPlaceReason);
+    }
+    else
+    {
+        auto bytes = writable (document);
+
+        if (! bytes.has_value())
+        {
+            // What grew past the limits is what this program does not know: the keys and parts
+            // kept from the file. What it set itself is bounded; only that is written.
+            bytes = writable (ownValues);
+
+            if (bytes.has_value())
+                document = ownValues;
+        }
+
+        outcome = ! bytes.has_value() ? juce::Result::fail (kTooLargeReason)
+                                      : FileReplacer::replaceContents (file, [&bytes] (juce::OutputStream& out)
+                                        {
+                                            return out.write (bytes->getData(), bytes->getSize());
+                                        });
+    }
 
     // The session is the user's: a failure reaches the window.
     SaveFailures::told (file, outcome);

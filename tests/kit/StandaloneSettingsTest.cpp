@@ -366,3 +366,98 @@ TEST_F (StandaloneSettings, OnAFullDiskTheSavedSessionStaysByteForByteAndTheWind
         EXPECT_EQ (window.heard[1], "recovered ZaplingStandalone.xml");
     }
 }
+
+TEST_F (StandaloneSettings, WhatTheProgramWritesItReadsBackWithManyElementsAndPartsOfANewerVersion)
+{
+    // A file of a newer version: keys this one does not know (more elements than the plug-in's
+    // documents have) and, in the device set-up, an attribute and a child element it does not
+    // know, besides what it does.
+    juce::XmlElement newer (orbel::StandaloneSettingsFile::kRootTag);
+    for (int i = 0; i < 400; ++i)
+    {
+        auto* value = newer.createNewChildElement (orbel::StandaloneSettingsFile::kValueTag);
+        value->setAttribute ("name", "newerKey" + juce::String (i));
+        value->setAttribute ("val", i);
+    }
+    {
+        // The set-up as the framework writes it, with a buffer size of 256.
+        Holder earlier (juce::File {});
+        auto devices = earlier.deviceManager.getAudioDeviceSetup();
+        devices.bufferSize = 256;
+        ASSERT_EQ (earlier.deviceManager.setAudioDeviceSetup (devices, true), juce::String());
+        auto setup = earlier.deviceManager.createStateXml();
+        ASSERT_NE (setup, nullptr);
+        setup->setAttribute ("latencyCompensation", "7");
+        setup->createNewChildElement ("OSCINPUT")->setAttribute ("port", 9000);
+
+        auto* value = newer.createNewChildElement (orbel::StandaloneSettingsFile::kValueTag);
+        value->setAttribute ("name", "audioSetup");
+        value->addChildElement (setup.release());
+    }
+    ASSERT_TRUE (newer.writeTo (settingsFile()));
+
+    {
+        Holder holder (settingsFile());
+        auto* device = holder.deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256) << "the file was not read";
+
+        // The user chooses another buffer size: the framework writes its set-up anew.
+        auto devices = holder.deviceManager.getAudioDeviceSetup();
+        devices.bufferSize = 128;
+        ASSERT_EQ (holder.deviceManager.setAudioDeviceSetup (devices, true), juce::String());
+        cutoff (holder).setValueNotifyingHost (kSessionCutoff);
+        ASSERT_TRUE (holder.saveSettings().wasOk());
+    }
+
+    EXPECT_FALSE (keptFile().exists()) << "the file was refused";
+    const auto written = juce::parseXML (settingsFile());
+    ASSERT_NE (written, nullptr);
+
+    // Every key kept, the unknown parts of the set-up kept beside the new choice.
+    orbel::StandaloneSettingsFile read (settingsFile());
+    EXPECT_EQ (read.getText ("newerKey399"), "399");
+    const auto* setup = read.getXml ("audioSetup");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getIntAttribute ("audioDeviceBufferSize"), 128);
+    EXPECT_EQ (setup->getStringAttribute ("latencyCompensation"), "7");
+    ASSERT_NE (setup->getChildByName ("OSCINPUT"), nullptr);
+    EXPECT_EQ (setup->getChildByName ("OSCINPUT")->getIntAttribute ("port"), 9000);
+
+    // And what the reader gives back is what was written.
+    const auto reread = DocumentReader::readFile (settingsFile(), DocumentReader::AttributeOrder::asWritten,
+                                                         orbel::StandaloneSettingsFile::kLimits);
+    ASSERT_NE (reread.document, nullptr) << DocumentReader::describe (reread.outcome);
+    EXPECT_TRUE (reread.document->isEquivalentTo (written.get(), false));
+    EXPECT_EQ (runWith (settingsFile(), kSavedCutoff), kSessionCutoff);
+}
+
+TEST_F (StandaloneSettings, KeysThatWouldGrowTheFilePastWhatItReadsAreDroppedNotTheSession)
+{
+    // A file near the size the program reads, grown by a key of a newer version.
+    const auto saved = savedFile();
+    const auto padding = juce::String::repeatedString ("x", (int) orbel::StandaloneSettingsFile::kLimits.maxBytes
+                                                                 - (int) saved.getSize() - 200);
+    const auto text = saved.toString().replace ("</PROPERTIES>", "<VALUE name=\"newerKey\" val=\"" + padding + "\"/>\n</PROPERTIES>");
+    ASSERT_LT ((size_t) text.getNumBytesAsUTF8(), orbel::StandaloneSettingsFile::kLimits.maxBytes);
+    ASSERT_TRUE (settingsFile().replaceWithText (text));
+
+    {
+        Holder holder (settingsFile());
+        EXPECT_EQ (cutoffOf (holder), kSavedCutoff) << "the file near the limit was not read";
+        ASSERT_FALSE (keptFile().exists());
+
+        // The session grows: a longer preset path.
+        auto& processor = dynamic_cast<ZaplingAudioProcessor&> (*holder.getProcessor());
+        processor.presetPath = "/" + juce::String::repeatedString ("long-folder-name/", 200) + "p.vlp";
+        cutoff (holder).setValueNotifyingHost (kSessionCutoff);
+        EXPECT_TRUE (holder.saveSettings().wasOk());
+    }
+
+    // What was written is read at the next start, with the session; the key that did not fit
+    // is gone.
+    EXPECT_LE ((size_t) settingsFile().getSize(), orbel::StandaloneSettingsFile::kLimits.maxBytes);
+    EXPECT_EQ (orbel::StandaloneSettingsFile (settingsFile()).getText ("newerKey"), juce::String());
+    EXPECT_EQ (runWith (settingsFile(), kSavedCutoff), kSessionCutoff);
+    EXPECT_FALSE (keptFile().exists()) << "the file was refused at the next start";
+}
