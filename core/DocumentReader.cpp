@@ -138,7 +138,7 @@ Outcome scan (std::string_view text) noexcept
 bool isElement (const pugi::xml_node& node) noexcept { return node.type() == pugi::node_element; }
 
 /** Walks the tree without recursion and checks the limits; stops at the first breach. */
-Outcome checkTree (const pugi::xml_node& root)
+Outcome checkTree (const pugi::xml_node& root, const DocumentReader::Limits& limits)
 {
     int depth = 1, elements = 0, attributes = 0;
     std::vector<std::string_view> names;
@@ -148,9 +148,9 @@ Outcome checkTree (const pugi::xml_node& root)
     {
         if (isElement (node))
         {
-            if (depth > DocumentReader::kMaxDepth)
+            if (depth > limits.maxDepth)
                 return Outcome::tooDeep;
-            if (++elements > DocumentReader::kMaxElements)
+            if (++elements > limits.maxElements)
                 return Outcome::tooManyElements;
             if (! juce::XmlElement::isValidXmlName (juce::StringRef (node.name())))
                 return Outcome::malformed;
@@ -158,7 +158,7 @@ Outcome checkTree (const pugi::xml_node& root)
             names.clear();
             for (auto a = node.first_attribute(); a; a = a.next_attribute())
             {
-                if (++attributes > DocumentReader::kMaxAttributes)
+                if (++attributes > limits.maxAttributes)
                     return Outcome::tooManyAttributes;
                 if (! juce::XmlElement::isValidXmlName (juce::StringRef (a.name())))
                     return Outcome::malformed;
@@ -190,13 +190,13 @@ Outcome checkTree (const pugi::xml_node& root)
     }
 }
 
-/** The checked tree as the framework's element. Recursion is bounded by kMaxDepth. */
+/** The checked tree as the framework's element. Recursion is bounded by the depth limit. */
 std::unique_ptr<juce::XmlElement> convert (const pugi::xml_node& node, DocumentReader::AttributeOrder order)
 {
     auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (node.name()));
 
     // The framework's element appends by walking its list with pointer compares of pooled names:
-    // quadratic in the attributes of one element, bounded by kMaxAttributes.
+    // quadratic in the attributes of one element, bounded by the attribute limit.
     if (order == DocumentReader::AttributeOrder::asWritten)
     {
         for (auto a = node.first_attribute(); a; a = a.next_attribute())
@@ -238,10 +238,15 @@ DocumentReader::Result refused (Outcome outcome)
 //==============================================================================================
 DocumentReader::Result DocumentReader::parse (const void* data, size_t size, AttributeOrder order)
 {
+    return parse (data, size, order, kDefaultLimits);
+}
+
+DocumentReader::Result DocumentReader::parse (const void* data, size_t size, AttributeOrder order, const Limits& limits)
+{
     auto* bytes = static_cast<const char*> (data);
     if (bytes == nullptr || size == 0)
         return refused (Outcome::empty);
-    if (size > kMaxDocumentBytes)
+    if (size > limits.maxBytes)
         return refused (Outcome::tooLarge);
 
     if (const auto* zero = std::memchr (bytes, 0, size))
@@ -275,7 +280,7 @@ DocumentReader::Result DocumentReader::parse (const void* data, size_t size, Att
     if (roots != 1)
         return refused (Outcome::notOneRoot);
 
-    if (const auto checked = checkTree (root); checked != Outcome::accepted)
+    if (const auto checked = checkTree (root, limits); checked != Outcome::accepted)
         return refused (checked);
 
     return { convert (root, order), Outcome::accepted };
@@ -290,11 +295,16 @@ DocumentReader::Result DocumentReader::parse (const juce::String& text, Attribut
 
 DocumentReader::Result DocumentReader::readFile (const juce::File& file, AttributeOrder order)
 {
+    return readFile (file, order, kDefaultLimits);
+}
+
+DocumentReader::Result DocumentReader::readFile (const juce::File& file, AttributeOrder order, const Limits& limits)
+{
     juce::MemoryBlock bytes;
-    if (const auto read = readRegularFile (file, kMaxDocumentBytes, bytes); read != Outcome::accepted)
+    if (const auto read = readRegularFile (file, limits.maxBytes, bytes); read != Outcome::accepted)
         return refused (read);
 
-    return parse (bytes.getData(), bytes.getSize(), order);
+    return parse (bytes.getData(), bytes.getSize(), order, limits);
 }
 
 DocumentReader::Outcome DocumentReader::readRegularFile (const juce::File& file, size_t maxBytes,

@@ -78,13 +78,30 @@ public:
         byNameIgnoringCase // sorted once while the element is built: O(n log n)
     };
 
+    /** The bounds a document is read within. Every document kind takes the constants above,
+        except one whose writer may need more room (the standalone program's settings file): it
+        has limits of its own, which its writer checks its documents against before it writes. */
+    struct Limits
+    {
+        size_t maxBytes;
+        int maxDepth;
+        int maxElements;
+        int maxAttributes;
+    };
+
+    static constexpr Limits kDefaultLimits { kMaxDocumentBytes, kMaxDepth, kMaxElements, kMaxAttributes };
+
     /** Parses UTF-8 bytes (a leading byte-order mark is allowed; the text ends at the first zero
         byte, as the framework's readers have it). */
     static Result parse (const void* bytes, size_t size, AttributeOrder order = AttributeOrder::asWritten);
+    /** The same within other limits. */
+    static Result parse (const void* bytes, size_t size, AttributeOrder order, const Limits& limits);
     /** Parses text (from the clipboard, or built in memory). */
     static Result parse (const juce::String& text, AttributeOrder order = AttributeOrder::asWritten);
     /** Reads a regular file of at most kMaxDocumentBytes and parses it from memory. */
     static Result readFile (const juce::File& file, AttributeOrder order = AttributeOrder::asWritten);
+    /** The same within other limits. */
+    static Result readFile (const juce::File& file, AttributeOrder order, const Limits& limits);
 
     /** Reads a regular file whole into `out`; nothing is read from anything else. A file larger
         than `maxBytes` gives tooLarge, unless `prefixOnly`, when its first `maxBytes` are read.

@@ -5,6 +5,7 @@
 #include "core/FileReplacer.h"
 #include "core/NumberText.h"
 #include "core/RefusedFiles.h"
+#include "core/SaveFailures.h"
 
 #include <cmath>
 #include <cstdio>
@@ -227,20 +228,25 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::readStore (const juce::File& f
     return std::make_unique<juce::XmlElement> (rootTag);
 }
 
-bool GlobalSettings::writeStore (juce::XmlElement& document, const juce::File& file)
+bool GlobalSettings::writeStore (juce::XmlElement& document, const juce::File& file, bool fileLeftInPlace)
 {
     // What stays in memory is what the file then holds.
     DocumentWriter::makeHoldable (document);
 
-    return replaceFileContents (file, [&document] (juce::OutputStream& out)
-    {
-        document.writeTo (out, juce::XmlElement::TextFormat());
-        return true;
-    });
+    const auto outcome = fileLeftInPlace ? juce::Result::fail (keptInPlaceReason)
+                                         : replaceFileContents (file, [&document] (juce::OutputStream& out)
+                                           {
+                                               document.writeTo (out, juce::XmlElement::TextFormat());
+                                               return true;
+                                           });
+
+    // The store holds what the user chose: a failure reaches the window.
+    SaveFailures::told (file, outcome);
+    return outcome.wasOk();
 }
 
-bool GlobalSettings::replaceFileContents (const juce::File& target,
-                                          const std::function<bool (juce::OutputStream&)>& writeContents)
+juce::Result GlobalSettings::replaceFileContents (const juce::File& target,
+                                                  const std::function<bool (juce::OutputStream&)>& writeContents)
 {
     return FileReplacer::replaceContents (target, writeContents);
 }
@@ -276,13 +282,13 @@ juce::XmlElement& GlobalSettings::makerDocument()
 bool GlobalSettings::saveProductSettings()
 {
     auto& document = productDocument();
-    return ! productFileLeftInPlace && writeStore (document, getProductSettingsFile());
+    return writeStore (document, getProductSettingsFile(), productFileLeftInPlace);
 }
 
 bool GlobalSettings::saveMakerSettings()
 {
     auto& document = makerDocument();
-    return ! makerFileLeftInPlace && writeStore (document, getMakerSettingsFile());
+    return writeStore (document, getMakerSettingsFile(), makerFileLeftInPlace);
 }
 
 //==============================================================================

@@ -15,7 +15,8 @@ namespace orbel
     use (sorted by key), read and written through typed getters and setters, and saved as a whole.
     Every owner keeps its own copy of the documents in memory; the last save wins for the whole file.
     A store file that the reader refuses gives an empty store and is first set aside beside the
-    new one (RefusedFiles), so that no save destroys the keys it held.
+    new one (RefusedFiles), so that no save destroys the keys it held. A failed save of a store
+    reaches the open window through SaveFailures.
 
     Message thread only, except the path getters, which any thread may call.
 */
@@ -100,11 +101,15 @@ public:
     bool saveProcessorValues (const ProcessorValues& values, bool standaloneBuild);
 
     //==============================================================================
-    /** Writes a file whole into a hidden temporary file beside it and moves that over the target,
-        so readers see either the old or the new contents, never a part. A link is written
-        through; a read-only file is refused (FileReplacer). */
-    static bool replaceFileContents (const juce::File& target,
-                                     const std::function<bool (juce::OutputStream&)>& writeContents);
+    /** Writes a file whole into a hidden temporary file beside it and moves that over the target
+        once every byte is on the disk, so readers see either the old or the new contents, never
+        a part. A link is written through; a read-only file is refused (FileReplacer). A failure
+        says why. */
+    static juce::Result replaceFileContents (const juce::File& target,
+                                             const std::function<bool (juce::OutputStream&)>& writeContents);
+
+    /** Why a store is not saved when a file it could not read is still in its place. */
+    static constexpr const char* keptInPlaceReason = "a file that could not be read is in its place and is kept as it is";
 
     // Product-store keys
     static constexpr const char* windowSizeKey = "WindowSize";
@@ -138,7 +143,8 @@ private:
         `fileLeftInPlace` tells that a refused file could not be set aside: it is not written over. */
     static std::unique_ptr<juce::XmlElement> readStore (const juce::File& file, const juce::String& rootTag, bool sort,
                                                         bool& fileLeftInPlace);
-    static bool writeStore (juce::XmlElement& document, const juce::File& file);
+    /** Writes the store (unless a refused file is left in its place) and tells SaveFailures. */
+    static bool writeStore (juce::XmlElement& document, const juce::File& file, bool fileLeftInPlace);
 
     juce::String productName;
     juce::String makerName;

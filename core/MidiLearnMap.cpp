@@ -3,6 +3,7 @@
 #include "core/DocumentReader.h"
 #include "core/DocumentWriter.h"
 #include "core/NumberText.h"
+#include "core/SaveFailures.h"
 
 namespace
 {
@@ -347,14 +348,18 @@ bool MidiLearnMap::saveMidiLearnFile()
     DocumentWriter::makeHoldable (root);
     const auto text = root.toString(); // default text format: XML header, CRLF line ends
 
-    const bool written = orbel::GlobalSettings::replaceFileContents (getMidiLearnFile(), [&text] (juce::OutputStream& out)
+    const auto file = getMidiLearnFile();
+    const auto written = orbel::GlobalSettings::replaceFileContents (file, [&text] (juce::OutputStream& out)
     {
         return out.writeText (text, false, false, "\r\n"); // 8-bit text, no byte-order mark
     });
 
+    // The bindings are the user's: a failure reaches the window.
+    orbel::SaveFailures::told (file, written);
+
     numFileWrites.fetch_add (1);
     lastFileWriter.store (juce::Thread::getCurrentThreadId());
-    return written;
+    return written.wasOk();
 }
 
 void MidiLearnMap::timerCallback()

@@ -174,9 +174,9 @@ void PluginNotifications::run()
         return out.writeText (reply, false, false, "\r\n");
     });
 
-    if (! written)
+    if (written.failed())
     {
-        setLastError ("The news file could not be written.");
+        setLastError ("The news file could not be written: " + written.getErrorMessage());
         return;
     }
 

@@ -5,6 +5,7 @@
 #include "core/FileReplacer.h"
 #include "core/OrbelParameter.h"
 #include "core/PathBytes.h"
+#include "core/SaveFailures.h"
 #include "core/StateDocument.h"
 #include "core/ZaplingAudioProcessor.h"
 
@@ -248,12 +249,16 @@ juce::String ZaplingAudioProcessor::savePresetFile (const juce::String& path)
     // is reported as a failure and leaves an older preset of that name as it was. (A short write
     // is not always reported by the stream, so the bytes are compared.) A preset that is a link
     // is written through to the file it names; a read-only preset is refused.
-    const bool replaced = orbel::FileReplacer::replaceContents (
+    const auto replaced = orbel::FileReplacer::replaceContents (
         file,
         [&text] (juce::OutputStream& out) { return out.write (text.getData(), text.getDataSize()); },
         [&text] (const juce::File& written) { return PresetFiles::hasContents (written, text.getData(), text.getDataSize()); });
-    if (! replaced)
+    if (replaced.failed())
+    {
+        // The window's message is one fixed text; the reason goes to stderr.
+        std::fprintf (stderr, "%s\n", orbel::SaveFailures::describe (file, replaced.getErrorMessage()).toRawUTF8());
         return PresetFiles::kSaveFailedMessage;
+    }
 
     if (! PresetFiles::hasContents (file, text.getData(), text.getDataSize())
         || ! PresetFiles::passesSignatureTest (file, PresetFiles::kSaveSignature))

@@ -3,6 +3,7 @@
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingPluginWindowKnobLayout.h"
 #include "editor/ZaplingProcessorEditor.h"
+#include "kit/OrbelStandalonePluginHolder.h"
 #include "kit/QueuedWindowEvents.h"
 #include "kit/SharedData.h"
 
@@ -68,10 +69,15 @@ ZaplingPluginWindow::ZaplingPluginWindow (ZaplingAudioProcessor& p, ZaplingProce
     // loading state while they are made and builds its skin again when they are there.
     if (! skinReady)
         showLoadingOverlay();
+
+    // In the standalone program its own window shows failed saves.
+    if (! orbel::OrbelStandalonePluginHolder::isStandalone (p))
+        orbel::SaveFailures::addListener (this);
 }
 
 ZaplingPluginWindow::~ZaplingPluginWindow()
 {
+    orbel::SaveFailures::removeListener (this);
     setLookAndFeel (nullptr);
     optionsMenu.setLookAndFeel (nullptr);
     linksMenu.setLookAndFeel (nullptr);
@@ -181,6 +187,16 @@ void ZaplingPluginWindow::mouseDown (const juce::MouseEvent&)
     for (auto* knob : knobList)
         if (knob->editBubble != nullptr)
             knob->startValueEntryTimer (kValueEntryHideOnWindowClickMs);
+}
+
+void ZaplingPluginWindow::stateEdited()
+{
+    processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void ZaplingPluginWindow::saveFailed (const juce::File& file, const juce::String& reason)
+{
+    showFailure (juce::MessageBoxIconType::WarningIcon, settingsSaveFailedTitle, orbel::SaveFailures::describe (file, reason));
 }
 
 void ZaplingPluginWindow::timerCallback (int timerId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GlobalSettings.h"
+#include "core/SaveFailures.h"
 #include "editor/NewWaveformMonitor.h"
 #include "editor/StepperGUI.h"
 #include "editor/WaveformEditor.h"
@@ -57,7 +58,8 @@ class ZaplingPluginWindow : public juce::Component,
                             public juce::Button::Listener,
                             public juce::ComboBox::Listener,
                             public juce::ActionListener,
-                            public juce::MultiTimer
+                            public juce::MultiTimer,
+                            private orbel::SaveFailures::Listener
 {
 public:
     /** Timer ids: the synchronisation with the processor, and the one-shot lock marks. */
@@ -127,6 +129,12 @@ public:
 
     /** True while the loading overlay waits for the skin's pictures. */
     bool isWaitingForSkin() const { return loadingOverlay.isVisible(); }
+
+    /** An edit of the user changed the state outside the parameters (sequencer, custom waves,
+        locks, MIDI-learn removals, sound settings, the preset path): the processor's listeners
+        hear of it, the host to mark its project as changed, the standalone program to save
+        its session. Only for the user's edits: never from the synchronisation or a state load. */
+    void stateEdited();
 
     /** Closes the popup menus this window opened: menus shown inside the editor, and menus
         on the desktop drawn with this processor's look-and-feels. Other instances' menus stay
@@ -310,7 +318,8 @@ public:
     void onNotificationsClicked();
 
     /** A failed save or delete is told in a message box; when set, this is called instead
-        (title, message). */
+        (title, message). A failed save of the settings or the MIDI-learn bindings comes here
+        too (SaveFailures), in the plug-ins; the standalone program's window shows those. */
     std::function<void (const juce::String&, const juce::String&)> failureReporter;
     void showFailure (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
 
@@ -327,6 +336,7 @@ public:
     static constexpr const char* factoryPresetMarker = "factory";
     static constexpr const char* saveDialogTitle = "Save Preset";
     static constexpr const char* saveFailedTitle = "Could Not Save Preset";
+    static constexpr const char* settingsSaveFailedTitle = "Could Not Save Settings";
     static constexpr const char* replaceTitle = "Replace Preset";
     static constexpr const char* replaceQuestion = "A preset of this name exists. Replace ";
     static constexpr const char* replaceButtonText = "Replace";
@@ -426,6 +436,8 @@ public:
     std::unique_ptr<orbel::OrbelMidiKeyboardComponent> keyboardStrip;
 
 private:
+    void saveFailed (const juce::File& file, const juce::String& reason) override;
+
     /** The four list boxes with the parameter names they stand for, in lock-list order. */
     std::array<std::pair<orbel::ListSelector*, const char*>, 4> listBoxesByName();
 

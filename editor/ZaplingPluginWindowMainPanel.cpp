@@ -740,6 +740,7 @@ void ZaplingPluginWindow::handleNonParameterButton (juce::Button* button)
     {
         processor->envelopeTarget = ! processor->envelopeTarget;
         updateEnvelopeTargetLabel();
+        stateEdited();
     }
     // (the other top-bar buttons act through their own click handlers)
 }
@@ -807,16 +808,19 @@ void ZaplingPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sourc
     else if (source == &presetBrowser)
     {
         loadPresetFromBrowser();
+        stateEdited();
     }
     else if (source == &stepperPanel)
     {
         // The whole panel goes over in one hand-over: every step of every lane, the switches and
         // the rate, so that the audio thread never plays a half-written lane.
         p.applySequencerEdit (stepperPanel.getEdit());
+        stateEdited();
     }
     else if (source == &waveformEditor)
     {
         handleWaveformEditorChange();
+        stateEdited();
     }
 }
 
@@ -827,16 +831,19 @@ void ZaplingPluginWindow::actionListenerCallback (const juce::String& message)
     if (message == Menus::lockParameterUpdate)
     {
         rebuildLockedParameterList();
+        stateEdited();
     }
     else if (message == Menus::lockParameterAll)
     {
         setAllLocked (true);
         rebuildLockedParameterList();
+        stateEdited();
     }
     else if (message == Menus::unlockParameterAll)
     {
         setAllLocked (false);
         rebuildLockedParameterList();
+        stateEdited();
     }
 
     if (message == kOldPresetsCopiedMessage)
@@ -849,7 +856,10 @@ void ZaplingPluginWindow::actionListenerCallback (const juce::String& message)
         processor->midiLearnMap.cancel();
 
     if (message == Menus::removeMidiLearned)
+    {
         removeLearnedControllers();
+        stateEdited();
+    }
 
     // Through the power switch, as a click on it would; nothing when it is off already.
     if (message == StepperGUI::kCloseMessage)

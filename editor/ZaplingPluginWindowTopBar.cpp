@@ -456,6 +456,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             {
                 forEachVoice (*processor, [n] (auto& voice) { voice.stepCount = n; });
                 processor->arpSteps = n;
+                stateEdited();
             }));
         }
 
@@ -469,6 +470,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             {
                 forEachVoice (*processor, [n] (auto& voice) { voice.bendUpRange = n; });
                 processor->pitchBendUp = n;
+                stateEdited();
             }));
         }
 
@@ -478,6 +480,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             {
                 forEachVoice (*processor, [n] (auto& voice) { voice.bendDownRange = n; });
                 processor->pitchBendDown = n;
+                stateEdited();
             }));
         }
 
@@ -492,6 +495,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             processor->velocityOn = ! processor->velocityOn;
             const bool on = processor->velocityOn;
             forEachVoice (*processor, [on] (auto& voice) { voice.setVelocitySensitive (on); });
+            stateEdited();
         }));
         velocity.addSeparator();
 
@@ -503,6 +507,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
             {
                 processor->velocityCurve = curve;
                 forEachVoice (*processor, [curve] (auto& voice) { voice.velocityCurve = curve; });
+                stateEdited();
             }));
         }
 
@@ -519,6 +524,7 @@ void ZaplingPluginWindow::initMorePopupMenu()
                 // The same value again makes the engine work the rate out for the new range.
                 if (auto* rate = processor->parameters[Parameter::LFORate])
                     rate->setValue (rate->getValue());
+                stateEdited();
             }));
         }
 
@@ -530,7 +536,11 @@ void ZaplingPluginWindow::initMorePopupMenu()
     {
         juce::PopupMenu clipboard;
         clipboard.addItem (actionItem (id, "Copy Preset", false, true, [this] { processor->copyStateToClipboard(); }));
-        clipboard.addItem (actionItem (id, "Paste Preset", false, true, [this] { processor->pasteStateFromClipboard(); }));
+        clipboard.addItem (actionItem (id, "Paste Preset", false, true, [this]
+        {
+            processor->pasteStateFromClipboard();
+            stateEdited();
+        }));
         optionsMenu.addSubMenu ("Preset Clipboard", clipboard);
     }
 
@@ -736,6 +746,7 @@ void ZaplingPluginWindow::savePresetTo (const juce::File& target)
 
     presetBrowser.setPreset (path, false, true);
     processor->presetPath = path;
+    stateEdited();
 }
 
 void ZaplingPluginWindow::askQuestion (const juce::String& title, const juce::String& message,

@@ -40,12 +40,17 @@ OrbelStandaloneFilterWindow::OrbelStandaloneFilterWindow (const juce::String& ti
     // The computer keys belong to the on-screen keyboard, never to this button.
     optionsButton.setWantsKeyboardFocus (false);
 
+    for (auto* notice : { &noDeviceNotice, &saveFailureNotice })
+    {
+        notice->setFont (juce::Font (noDeviceNoticeFontHeight));
+        notice->setJustificationType (juce::Justification::centred);
+        notice->setMinimumHorizontalScale (noticeMinimumHorizontalScale); // a long path still fits
+        notice->setColour (juce::Label::backgroundColourId, juce::Colour (noDeviceNoticeColour));
+        notice->setColour (juce::Label::textColourId, juce::Colours::white);
+        Component::addChildComponent (*notice);
+    }
+
     noDeviceNotice.setText (noDeviceText, juce::dontSendNotification);
-    noDeviceNotice.setFont (juce::Font (noDeviceNoticeFontHeight));
-    noDeviceNotice.setJustificationType (juce::Justification::centred);
-    noDeviceNotice.setColour (juce::Label::backgroundColourId, juce::Colour (noDeviceNoticeColour));
-    noDeviceNotice.setColour (juce::Label::textColourId, juce::Colours::white);
-    Component::addChildComponent (noDeviceNotice);
 
     if (auto* processor = pluginHolder->getProcessor())
     {
@@ -62,12 +67,15 @@ OrbelStandaloneFilterWindow::OrbelStandaloneFilterWindow (const juce::String& ti
     pluginHolder->deviceManager.addChangeListener (this);
     updateNoDeviceNotice();
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    SaveFailures::addListener (this);
 
     centreWithSize (getWidth(), getHeight());
 }
 
 OrbelStandaloneFilterWindow::~OrbelStandaloneFilterWindow()
 {
+    // The holder's last save has no window left to show in (stderr has it).
+    SaveFailures::removeListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     pluginHolder->deviceManager.removeChangeListener (this);
     optionsButton.removeListener (this);
@@ -183,28 +191,51 @@ void OrbelStandaloneFilterWindow::resized()
     const int titleHeight = getTitleBarHeight();
     optionsButton.setBounds (8, juce::jmax (0, (titleHeight - 20) / 2), optionsButtonWidth, juce::jmin (20, titleHeight));
 
+    // The strips that show, one under the other.
     const auto border = juce::DocumentWindow::getContentComponentBorder();
-    noDeviceNotice.setBounds (border.getLeft(), border.getTop(), getWidth() - border.getLeftAndRight(), noDeviceNoticeHeight);
+    int top = border.getTop();
+
+    for (auto* notice : { &noDeviceNotice, &saveFailureNotice })
+    {
+        notice->setBounds (border.getLeft(), top, getWidth() - border.getLeftAndRight(), noDeviceNoticeHeight);
+
+        if (notice->isVisible())
+            top += noDeviceNoticeHeight;
+    }
 }
 
 juce::BorderSize<int> OrbelStandaloneFilterWindow::getContentComponentBorder()
 {
     auto border = juce::DocumentWindow::getContentComponentBorder();
 
-    if (noDeviceNotice.isVisible())
-        border.setTop (border.getTop() + noDeviceNoticeHeight);
+    for (auto* notice : { &noDeviceNotice, &saveFailureNotice })
+        if (notice->isVisible())
+            border.setTop (border.getTop() + noDeviceNoticeHeight);
 
     return border;
 }
 
 void OrbelStandaloneFilterWindow::updateNoDeviceNotice()
 {
-    const bool noDevice = pluginHolder->deviceManager.getCurrentAudioDevice() == nullptr;
+    showNotice (noDeviceNotice, pluginHolder->deviceManager.getCurrentAudioDevice() == nullptr);
+}
 
-    if (noDevice == noDeviceNotice.isVisible())
+void OrbelStandaloneFilterWindow::updateSaveFailureNotice()
+{
+    const auto& lines = failedSaves.getAllValues();
+
+    if (! lines.isEmpty())
+        saveFailureNotice.setText (lines[lines.size() - 1], juce::dontSendNotification);
+
+    showNotice (saveFailureNotice, ! lines.isEmpty());
+}
+
+void OrbelStandaloneFilterWindow::showNotice (juce::Label& notice, bool show)
+{
+    if (show == notice.isVisible())
         return;
 
-    noDeviceNotice.setVisible (noDevice);
+    notice.setVisible (show);
 
     if (editor != nullptr)
         setContentComponentSize (editor->getWidth(), editor->getHeight());
@@ -215,6 +246,20 @@ void OrbelStandaloneFilterWindow::updateNoDeviceNotice()
 void OrbelStandaloneFilterWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     updateNoDeviceNotice();
+}
+
+void OrbelStandaloneFilterWindow::saveFailed (const juce::File& file, const juce::String& reason)
+{
+    // Newest last.
+    failedSaves.remove (juce::StringRef (file.getFullPathName()));
+    failedSaves.set (file.getFullPathName(), SaveFailures::describe (file, reason));
+    updateSaveFailureNotice();
+}
+
+void OrbelStandaloneFilterWindow::saveRecovered (const juce::File& file)
+{
+    failedSaves.remove (juce::StringRef (file.getFullPathName()));
+    updateSaveFailureNotice();
 }
 
 } // namespace orbel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SaveFailures.h"
 #include "kit/OrbelStandalonePluginHolder.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -15,6 +16,9 @@ namespace orbel
 
     While no audio device is open (a machine without a sound card, a device that is busy or gone),
     a strip below the title bar says so and names the settings dialog as the place to choose one.
+    A save that fails (the session, the settings, the MIDI-learn bindings: a full disk, a
+    read-only folder) shows in a strip of its own, naming the file and the reason, until that
+    file is saved again.
 
     Whenever the window becomes the active one, the editor's on-screen keyboard takes the
     keyboard focus, so that the computer keys play notes without a click on it first. It keeps
@@ -26,7 +30,8 @@ namespace orbel
 class OrbelStandaloneFilterWindow : public juce::DocumentWindow,
                                     public juce::Button::Listener,
                                     private juce::ChangeListener,
-                                    private juce::FocusChangeListener
+                                    private juce::FocusChangeListener,
+                                    private SaveFailures::Listener
 {
 public:
     OrbelStandaloneFilterWindow (const juce::String& title, juce::Colour backgroundColour,
@@ -60,12 +65,14 @@ public:
     /** The menu behind "Options": the settings item only. */
     juce::PopupMenu makeOptionsMenu();
 
-    /** The title bar and, while no audio device is open, the notice strip below it. */
+    /** The title bar and the notice strips below it that are showing. */
     juce::BorderSize<int> getContentComponentBorder() override;
 
     /** The strip between the title bar and the editor that says, while no audio device is open,
         that nothing can be heard and where to choose a device. Hidden while one is open. */
     const juce::Label& getNoDeviceNotice() const noexcept { return noDeviceNotice; }
+    /** The strip that names a file whose save failed and why; hidden while every save works. */
+    const juce::Label& getSaveFailureNotice() const noexcept { return saveFailureNotice; }
 
     static constexpr int optionsButtonWidth = 60;
     static constexpr const char* noDeviceText =
@@ -73,21 +80,32 @@ public:
     static constexpr int noDeviceNoticeHeight = 28;
     static constexpr juce::uint32 noDeviceNoticeColour = 0xff7a2e1e;
     static constexpr float noDeviceNoticeFontHeight = 15.0f;
+    /** A notice's text may be squeezed to this share of its width before it is cut short: a
+        failed save names a full path. */
+    static constexpr float noticeMinimumHorizontalScale = 0.6f;
 
 private:
     void deleteEditor();
-    /** Shows the notice exactly while the holder has no audio device open; the window grows or
-        shrinks by the strip, so the editor keeps its size. */
+    /** Shows the notice exactly while the holder has no audio device open. */
     void updateNoDeviceNotice();
+    /** Shows the newest failure of a file that is still failing, or hides the strip. */
+    void updateSaveFailureNotice();
+    /** Shows or hides a strip; the window grows or shrinks by it, so the editor keeps its size. */
+    void showNotice (juce::Label& notice, bool show);
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     /** A control of this window that took the focus (a button on its click) gives it back to
         the on-screen keyboard; a text field keeps it. */
     void globalFocusChanged (juce::Component* focusedComponent) override;
     /** The editor's on-screen keyboard, when it has one showing. */
     juce::Component* findOnScreenKeyboard() const;
+    void saveFailed (const juce::File& file, const juce::String& reason) override;
+    void saveRecovered (const juce::File& file) override;
 
     juce::TextButton optionsButton { "Options" };
     juce::Label noDeviceNotice;
+    juce::Label saveFailureNotice;
+    // Files whose last save failed, in the order they failed: full path, then the line shown.
+    juce::StringPairArray failedSaves { false };
     std::unique_ptr<OrbelStandalonePluginHolder> pluginHolder;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 

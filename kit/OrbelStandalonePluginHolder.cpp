@@ -37,10 +37,20 @@ OrbelStandalonePluginHolder::OrbelStandalonePluginHolder (const juce::File& sett
 
     startAudio();
     reloadPluginState();
+
+    // From here on, what changes is the user's doing: the start itself saves nothing.
+    if (settings != nullptr)
+    {
+        deviceSetupSeen = deviceManager.createStateXml();
+        deviceManager.addChangeListener (this);
+        processor->addListener (this);
+    }
 }
 
 OrbelStandalonePluginHolder::~OrbelStandalonePluginHolder()
 {
+    processor->removeListener (this);
+    deviceManager.removeChangeListener (this);
     saveSettings();
 
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
@@ -109,13 +119,22 @@ void OrbelStandalonePluginHolder::reloadPluginState()
         processor->setStateInformation (data.getData(), (int) data.getSize());
 }
 
-void OrbelStandalonePluginHolder::saveSettings()
+juce::Result OrbelStandalonePluginHolder::saveSettings()
 {
     if (settings == nullptr)
-        return;
+        return juce::Result::ok(); // a holder without a file keeps nothing
+
+    // What the framework's device set-up may hold; anything else in the saved one (a newer
+    // version's additions) is kept as it was.
+    static const StandaloneSettingsFile::KnownNames deviceSetupNames {
+        { "deviceType", "audioDeviceName", "audioOutputDeviceName", "audioInputDeviceName", "audioDeviceRate",
+          "audioDeviceBufferSize", "audioDeviceInChans", "audioDeviceOutChans", "defaultMidiOutput",
+          "defaultMidiOutputDevice" },
+        { "MIDIINPUT" }
+    };
 
     if (auto setup = deviceManager.createStateXml())
-        settings->setXml (kAudioSetupKey, *setup);
+        settings->setXml (kAudioSetupKey, *setup, deviceSetupNames);
 
     if (processor != nullptr)
     {
@@ -124,7 +143,7 @@ void OrbelStandalonePluginHolder::saveSettings()
         settings->setText (kProcessorStateKey, data.toBase64Encoding());
     }
 
-    settings->save();
+    return settings->save();
 }
 
 //==============================================================================
@@ -207,6 +226,31 @@ void OrbelStandalonePluginHolder::addMidiChannelItems (juce::PopupMenu& submenu,
 void OrbelStandalonePluginHolder::valueChanged (juce::Value& value)
 {
     muteInput = (bool) value.getValue();
+}
+
+void OrbelStandalonePluginHolder::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    sessionSave.changed();
+}
+
+void OrbelStandalonePluginHolder::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    // The editor's edits that are no parameter (sequencer, custom waves, locks and the like).
+    if (details.nonParameterStateChanged)
+        sessionSave.changed();
+}
+
+void OrbelStandalonePluginHolder::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    auto setup = deviceManager.createStateXml();
+    const bool same = setup == nullptr ? deviceSetupSeen == nullptr
+                                       : deviceSetupSeen != nullptr && setup->isEquivalentTo (deviceSetupSeen.get(), false);
+
+    if (same)
+        return;
+
+    deviceSetupSeen = std::move (setup);
+    sessionSave.changed();
 }
 
 void OrbelStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/DebouncedSave.h"
 #include "kit/OrbelAudioDeviceSelectorComponent.h"
 #include "kit/StandaloneSettingsFile.h"
 
@@ -17,10 +18,18 @@ namespace orbel
     processor into the device. It remembers the device set-up and the processor's state in a
     settings file between runs, and offers the audio/MIDI settings dialog.
 
+    The session is saved when it changes, a short while after the last change (DebouncedSave),
+    so that a program that is killed, or a machine that loses power, loses at most the last
+    moments; and once more when the holder goes. Changes are heard, never polled for: parameter
+    changes and the editor's other edits through the processor's listener (parameters may
+    change on the audio thread: a MIDI controller), device changes through the device manager.
+
     Made and deleted on the message thread by the standalone window; the device's callbacks run
     on the audio thread. */
 class OrbelStandalonePluginHolder : private juce::AudioIODeviceCallback,
-                                    private juce::Value::Listener
+                                    private juce::Value::Listener,
+                                    private juce::AudioProcessorListener,
+                                    private juce::ChangeListener
 {
 public:
     /** A pair of input and output channel counts the processor can run with. */
@@ -39,8 +48,12 @@ public:
     /** Builds and launches the "Audio/MIDI Settings" dialog (asynchronously; it owns its content). */
     void showAudioSettingsDialog();
 
-    /** Writes the device set-up and the processor's state into the settings file. */
-    void saveSettings();
+    /** Writes the device set-up and the processor's state into the settings file; says why
+        when it could not (SaveFailures hears of it too). */
+    juce::Result saveSettings();
+
+    /** The save that follows changes of the session. */
+    const DebouncedSave& getSessionSave() const noexcept { return sessionSave; }
 
     /** The largest output sample (absolute) sent to the device since the last call; resets it. */
     float takeOutputPeak() noexcept { return outputPeak.exchange (0.0f); }
@@ -86,6 +99,12 @@ private:
 
     void valueChanged (juce::Value&) override;
 
+    // What changes the session. Parameter changes arrive on any thread, the audio thread
+    // included: they only tell sessionSave (real-time safe).
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     // Audio thread: no allocation, no lock, no I/O.
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
@@ -94,6 +113,9 @@ private:
     void audioDeviceStopped() override;
 
     std::unique_ptr<StandaloneSettingsFile> settings;
+    DebouncedSave sessionSave { [this] { saveSettings(); } };
+    // The device set-up last seen: the device manager also says "changed" when nothing did.
+    std::unique_ptr<juce::XmlElement> deviceSetupSeen;
     // Written on the message thread, read on the audio thread.
     std::atomic<bool> muteInput { false };
     // Raised on the audio thread, taken on the message thread.

@@ -1,6 +1,7 @@
 // The standalone program: one window with the processor's editor, playing into an audio device.
 
 #include "core/GlobalSettings.h"
+#include "core/SaveFailures.h"
 #include "kit/OrbelStandaloneFilterWindow.h"
 #include "kit/OrbelStandalonePluginHolder.h"
 #include "kit/TerminationSignals.h"
@@ -13,6 +14,8 @@ namespace
 {
 // The device set-up and the last state, in the per-user settings folder.
 constexpr const char* kSettingsFileName = "ZaplingStandalone.xml";
+// The exit status when a file the user's work was to be saved in could not be written.
+constexpr int kExitStatusUnsaved = 1;
 // The window's colour behind the editor (the editor's own background).
 constexpr juce::uint32 kWindowColour = 0xff2c2c2d;
 
@@ -81,7 +84,13 @@ public:
     void shutdown() override
     {
         probe.reset();
-        window.reset();
+        window.reset(); // saves the session a last time
+
+        // A save that still fails has lost what the user did since: stderr has said which and
+        // why; the exit status says so too.
+        if (orbel::SaveFailures::anyFailing())
+            setApplicationReturnValue (kExitStatusUnsaved);
+
         // Last: a second request while the state is saved must not end the program midway.
         terminationSignals.reset();
     }

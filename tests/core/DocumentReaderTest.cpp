@@ -124,6 +124,42 @@ TEST (DocumentReader, AcceptsOnlyPlainDocumentsWithinTheLimits)
     EXPECT_NE (decoded->getChildByName ("c"), nullptr);
 }
 
+TEST (DocumentReader, ADocumentKindWithLimitsOfItsOwnIsReadWithinThoseToTheLetter)
+{
+    // Smaller than the defaults in every bound, so that each is seen to come from the argument.
+    constexpr Reader::Limits limits { 100, 3, 5, 7 };
+
+    const struct
+    {
+        const char* name;
+        std::string text;
+        Outcome expected;
+    } cases[] = {
+        { "size at the limit", ofSize (limits.maxBytes), Outcome::accepted },
+        { "one byte more", ofSize (limits.maxBytes + 1), Outcome::tooLarge },
+        { "levels at the limit", nested (limits.maxDepth), Outcome::accepted },
+        { "one level more", nested (limits.maxDepth + 1), Outcome::tooDeep },
+        { "elements at the limit", withElements (limits.maxElements), Outcome::accepted },
+        { "one element more", withElements (limits.maxElements + 1), Outcome::tooManyElements },
+        { "attributes at the limit", withAttributes (limits.maxAttributes), Outcome::accepted },
+        { "one attribute more", withAttributes (limits.maxAttributes + 1), Outcome::tooManyAttributes },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = Reader::parse (c.text.data(), c.text.size(), Reader::AttributeOrder::asWritten, limits);
+        EXPECT_EQ (result.outcome, c.expected) << c.name << ": " << Reader::describe (result.outcome);
+    }
+
+    // Larger limits admit what the defaults refuse, from a file too.
+    UserFolderSandbox sandbox;
+    const auto file = sandbox.root.getChildFile ("many.xml");
+    ASSERT_TRUE (file.replaceWithText (withElements (Reader::kMaxElements + 1) + std::string (Reader::kMaxDocumentBytes, ' ')));
+    EXPECT_EQ (Reader::readFile (file).outcome, Outcome::tooLarge);
+    constexpr Reader::Limits larger { 2 * Reader::kMaxDocumentBytes, Reader::kMaxDepth, 2 * Reader::kMaxElements, Reader::kMaxAttributes };
+    EXPECT_EQ (Reader::readFile (file, Reader::AttributeOrder::asWritten, larger).outcome, Outcome::accepted);
+}
+
 // Characters XML cannot hold read alike raw and as references (documents written before the writer
 // replaced them hold references): neither form refuses the whole document.
 TEST (DocumentReader, CharactersXmlCannotHoldReadTheSameRawOrReferenced)

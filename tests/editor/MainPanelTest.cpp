@@ -4,6 +4,7 @@
 #include "kit/LockLearnMenus.h"
 #include "tests/kit/MenuCatcher.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -798,3 +799,58 @@ TEST_F (MainPanelTest, ALoadedPresetMovesKnobsAndTheOpenStepperPanelButNotAHeldK
     w.cutoffKnob.mouseUp (mouseEventOn (w.cutoffKnob, centre, {}, centre));
 }
 } // namespace
+
+TEST_F (MainPanelTest, OnlyTheUsersEditsOutsideTheParametersTellTheHostThatTheStateChanged)
+{
+    // What the host (or the standalone program's session save) hears of edits that are no
+    // parameter: it marks the project as changed, the program saves.
+    struct StateChanges : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            count += details.nonParameterStateChanged ? 1 : 0;
+        }
+        int count = 0;
+    } changes;
+    processor->addListener (&changes);
+    auto& w = *window;
+
+    // Neither the synchronisation nor states loaded by the host, over and over, say so.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    for (int i = 0; i < 5; ++i)
+    {
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        tick();
+    }
+    w.setStepperPanelOpen (true);
+    tick();
+    EXPECT_EQ (changes.count, 0);
+
+    // Each edit of the user's does, once, at once.
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        { "a step of the sequencer", [&] {
+              w.stepperPanel.pitchSliders[2].setValue (7.0, juce::dontSendNotification);
+              w.stepperPanel.sendSynchronousChangeMessage();
+          } },
+        { "the envelope switch", [&] { w.handleNonParameterButton (&w.envelopeTargetSwitch); } },
+        { "a lock", [&] { w.actionListenerCallback (orbel::LockLearnMenus::lockParameterAll); } },
+        { "a sound setting", [&] {
+              w.initMorePopupMenu();
+              for (juce::PopupMenu::MenuItemIterator it (w.optionsMenu, true); it.next();)
+                  if (it.getItem().text == "Hard" && it.getItem().action != nullptr)
+                      it.getItem().action();
+          } },
+    };
+
+    int expected = 0;
+    for (const auto& [what, edit] : edits)
+    {
+        SCOPED_TRACE (what);
+        edit();
+        EXPECT_EQ (changes.count, ++expected);
+    }
+
+    processor->removeListener (&changes);
+}

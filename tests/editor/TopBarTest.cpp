@@ -8,6 +8,7 @@
 #include "kit/OrbelKnob.h"
 #include "tests/TestEnvironment.h"
 #include "tests/Watchdog.h"
+#include "tests/core/ScopedTmpfs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The top bar of the window: its layout, the links and options menus walked without showing them,
@@ -459,6 +461,37 @@ TEST_F (TopBarTest, EachOptionDoesWhatItsItemSaysAndIsTickedTheNextTimeTheMenuOp
     EXPECT_TRUE (window->aboutBox.isVisible());
 }
 
+TEST_F (TopBarTest, ASettingsSaveThatFailsIsShownInTheWindowOnceNamingTheFileAndTheReason)
+{
+    open();
+    const auto file = orbel::GlobalSettings ("Zapling", "Vantrel").getProductSettingsFile();
+    ASSERT_TRUE (processor->saveProductSettings());
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto before = file.loadFileAsString();
+
+    // Chosen twice: the second failure of the same file is not shown again.
+    for (const auto* path : { "Global Settings/Volume Boost/+9 dB", "Global Settings/Volume Boost/+12 dB" })
+    {
+        window->initMorePopupMenu();
+        const auto* item = findItem (window->optionsMenu, path);
+        ASSERT_NE (item, nullptr);
+        item->action();
+    }
+
+    ASSERT_EQ (failures.size(), 1) << failures.joinIntoString ("\n");
+    EXPECT_EQ (failures[0], "Could Not Save Settings: Could not save " + file.getFullPathName() + ": the file is read-only");
+    EXPECT_EQ (file.loadFileAsString(), before);
+
+    // Once the file can be written, a save works and a later failure is shown again.
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_TRUE (processor->saveProductSettings());
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+    EXPECT_FALSE (processor->saveProductSettings());
+    EXPECT_EQ (failures.size(), 2);
+    ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+    processor->saveProductSettings();
+}
+
 TEST_F (TopBarTest, ProductSettingsAreWrittenAsTheSixPluginKeysInOrderInOneSave)
 {
     open();
@@ -655,6 +688,32 @@ TEST_F (PresetFolderTest, ASavedPresetLoadsBackAndIsSelectedAndAFailedSaveIsShow
     window->onSavePresetFileChosen (juce::File());
     EXPECT_EQ (failures.size(), 4);
     EXPECT_EQ (processor->presetPath, plainPath);
+}
+
+TEST_F (PresetFolderTest, OnAFullDiskASavedPresetKeepsItsOlderFileByteForByteAndTheWindowSaysSo)
+{
+    if (! ScopedTmpfs::isRoot())
+        GTEST_SKIP() << "mounting a small disk needs root (CI runs as root)";
+
+    open();
+    ScopedTmpfs disk (presetsFolder().getChildFile ("User"), 64 * 1024);
+    ASSERT_TRUE (disk.mounted());
+    const auto preset = presetsFolder().getChildFile ("User/Mine.vlp");
+    window->onSavePresetFileChosen (preset);
+    ASSERT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    const auto older = preset.loadFileAsString();
+    ASSERT_TRUE (older.isNotEmpty());
+
+    // Room for a part of the preset only.
+    ASSERT_TRUE (disk.fillLeaving (4096));
+    setValue (Parameter::Cutoff, 0.77f);
+    window->onSavePresetFileChosen (preset);
+
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_EQ (failures[0], juce::String ("Could Not Save Preset: ") + PresetFiles::kSaveFailedMessage);
+    EXPECT_EQ (preset.loadFileAsString(), older) << "the older preset was not kept byte for byte";
+    EXPECT_EQ (preset.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0)
+        << "a temporary file was left behind";
 }
 
 TEST_F (PresetFolderTest, ReplacingAnotherFileThanTheNameTypedIsAskedAboutFirst)

@@ -3,6 +3,7 @@
 #include "DisplayTestSupport.h"
 
 #include "core/GlobalSettings.h"
+#include "core/SaveFailures.h"
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingPluginWindow.h"
 #include "kit/OrbelBubbleEditValueKnob.h"
@@ -313,6 +314,42 @@ TEST_F (StandaloneGui, WithoutAnAudioDeviceTheWindowSaysSoAndWhereToChooseOne)
     ASSERT_NE (holder().deviceManager.getCurrentAudioDevice(), nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return findShowingLabelWith (*window, "No audio device") == nullptr; }));
     EXPECT_EQ (window->getHeight(), heightWithDevice);
+}
+
+TEST_F (StandaloneGui, AFailedSaveShowsInAStripNamingTheFileAndTheReasonUntilTheFileIsSavedAgain)
+{
+    auto* editor = window->getEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto editorSize = editor->getBounds().getSmallestIntegerContainer().withZeroOrigin();
+    const int heightBefore = window->getHeight();
+    const auto file = sandbox.root.getChildFile ("Settings/ZaplingStandalone.xml");
+    EXPECT_FALSE (window->getSaveFailureNotice().isVisible());
+
+    // Told twice (a save every second on a full disk): one strip, naming the file and the reason.
+    for (int i = 0; i < 2; ++i)
+        orbel::SaveFailures::told (file, juce::Result::fail ("No space left on device"));
+
+    juce::Label* notice = findShowingLabelWith (*window, "No space left on device");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice, &window->getSaveFailureNotice());
+    EXPECT_EQ (notice->getText(), "Could not save " + file.getFullPathName() + ": No space left on device");
+    EXPECT_LE (notice->getBoundsInParent().getBottom(), editor->getBoundsInParent().getY());
+    EXPECT_EQ (editor->getBounds().getSmallestIntegerContainer().withZeroOrigin(), editorSize);
+    EXPECT_EQ (window->getHeight(), heightBefore + notice->getHeight());
+
+    // With the no-device strip as well, the two stand one under the other.
+    holder().deviceManager.closeAudioDevice();
+    ASSERT_TRUE (pumpUntil ([&] { return window->getNoDeviceNotice().isShowing(); }));
+    EXPECT_EQ (window->getNoDeviceNotice().getBottom(), notice->getY());
+    EXPECT_LE (notice->getBottom(), editor->getBoundsInParent().getY());
+    shoot (*window, 1.0f, "standalone-save-failed.png");
+    holder().deviceManager.restartLastAudioDevice();
+    ASSERT_TRUE (pumpUntil ([&] { return ! window->getNoDeviceNotice().isVisible(); }));
+
+    // Saved again: the strip goes and the window is as it was.
+    orbel::SaveFailures::told (file, juce::Result::ok());
+    EXPECT_FALSE (notice->isVisible());
+    EXPECT_EQ (window->getHeight(), heightBefore);
 }
 
 TEST_F (StandaloneGui, KeyAPlaysIntoTheOutputAndFocusLossEndsTheNote)

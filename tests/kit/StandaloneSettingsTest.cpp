@@ -5,7 +5,10 @@
 #include "core/ZaplingAudioProcessor.h"
 #include "kit/OrbelStandalonePluginHolder.h"
 #include "kit/StandaloneSettingsFile.h"
+#include "core/SaveFailures.h"
+#include "tests/MessagePump.h"
 #include "tests/Watchdog.h"
+#include "tests/core/ScopedTmpfs.h"
 #include "tests/core/UserFolderSandbox.h"
 
 #include "TestEnvironment.h"
@@ -15,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using Holder = orbel::OrbelStandalonePluginHolder;
@@ -37,6 +41,49 @@ juce::MemoryBlock bytesOf (const juce::String& text)
 {
     return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
+
+/** The processor state a settings file holds, or nullptr. */
+std::unique_ptr<juce::XmlElement> savedState (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return nullptr;
+
+    juce::MemoryBlock data;
+    if (! data.fromBase64Encoding (orbel::StandaloneSettingsFile (file).getText ("filterState")))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+}
+
+/** The Cutoff a settings file holds; -1 when it holds none. */
+float savedCutoff (const juce::File& file)
+{
+    const auto state = savedState (file);
+    return state != nullptr ? (float) state->getDoubleAttribute ("Cutoff", -1.0) : -1.0f;
+}
+
+/** Runs every message, timer and wake-up that is due now; returns when none is. */
+void dispatchWhatIsDue()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+/** Hidden files in a folder: the writer's temporary files. */
+int hiddenFilesIn (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, false, ".*", juce::File::FollowSymlinks::no).size();
+}
+
+/** What a window is told of failed saves. */
+struct HeardFailures : orbel::SaveFailures::Listener
+{
+    HeardFailures() { orbel::SaveFailures::addListener (this); }
+    ~HeardFailures() override { orbel::SaveFailures::removeListener (this); }
+    void saveFailed (const juce::File& file, const juce::String& reason) override { heard.add ("failed " + file.getFileName() + ": " + reason); }
+    void saveRecovered (const juce::File& file) override { heard.add ("recovered " + file.getFileName()); }
+    juce::StringArray heard;
+};
 
 /** The standalone program's holder on its settings file in a private data folder, whose ALSA
     configuration makes the null device the default one. No display is needed. */
@@ -235,4 +282,182 @@ TEST_F (StandaloneSettings, ValuesWithCharactersXmlCannotHoldDoNotCostTheOthersT
     EXPECT_EQ (read.getXml ("audioSetup")->getStringAttribute ("audioOutputDeviceName"),
                juce::String ("USB") + juce::String::charToString (0xfffd) + juce::String::charToString (0xfffd) + "Audio");
     EXPECT_FALSE (keptFile().exists());
+}
+
+//==============================================================================
+TEST_F (StandaloneSettings, ASessionChangeIsSavedAShortWhileLaterWhileTheProgramRuns)
+{
+    const zapling::test::Watchdog watchdog (120 * zapling::test::kSlowdown);
+    Holder holder (settingsFile());
+
+    // Starting changes nothing of the user's: nothing waits to be saved, nothing is written.
+    dispatchWhatIsDue();
+    EXPECT_TRUE (holder.getSessionSave().isIdle());
+    EXPECT_FALSE (settingsFile().exists());
+
+    // A knob on the message thread.
+    cutoff (holder).setValueNotifyingHost (kSavedCutoff);
+    ASSERT_TRUE (zapling::test::pumpUntil ([&] { return savedCutoff (settingsFile()) == kSavedCutoff; }))
+        << "the change was not saved while the program ran";
+    EXPECT_TRUE (holder.getSessionSave().isIdle());
+
+    // A MIDI controller moves it on the audio thread.
+    std::thread ([&] { cutoff (holder).setValueNotifyingHost (kSessionCutoff); }).join();
+    ASSERT_TRUE (zapling::test::pumpUntil ([&] { return savedCutoff (settingsFile()) == kSessionCutoff; }));
+
+    // An edit of the window that is no parameter (the sequencer, say) tells the processor's
+    // listeners so.
+    auto& processor = dynamic_cast<ZaplingAudioProcessor&> (*holder.getProcessor());
+    processor.arpSteps = 3;
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+    ASSERT_TRUE (zapling::test::pumpUntil ([&] {
+        const auto state = savedState (settingsFile());
+        return state != nullptr && state->getIntAttribute ("ArpSteps") == 3;
+    }));
+
+    // A device set-up chosen in the dialog.
+    auto devices = holder.deviceManager.getAudioDeviceSetup();
+    devices.bufferSize = 256;
+    ASSERT_EQ (holder.deviceManager.setAudioDeviceSetup (devices, true), juce::String());
+    ASSERT_TRUE (zapling::test::pumpUntil ([&] {
+        const orbel::StandaloneSettingsFile read (settingsFile());
+        const auto* setup = read.getXml ("audioSetup");
+        return setup != nullptr && setup->getIntAttribute ("audioDeviceBufferSize") == 256;
+    }));
+
+    dispatchWhatIsDue();
+    EXPECT_TRUE (holder.getSessionSave().isIdle());
+}
+
+TEST_F (StandaloneSettings, OnAFullDiskTheSavedSessionStaysByteForByteAndTheWindowIsTold)
+{
+    if (! zapling::test::ScopedTmpfs::isRoot())
+        GTEST_SKIP() << "mounting a small disk needs root (CI runs as root)";
+
+    zapling::test::ScopedTmpfs disk (sandbox.root.getChildFile ("small-disk"), 64 * 1024);
+    ASSERT_TRUE (disk.mounted());
+    const auto file = sandbox.root.getChildFile ("small-disk/ZaplingStandalone.xml");
+
+    const zapling::test::Watchdog watchdog (120 * zapling::test::kSlowdown);
+    HeardFailures window;
+    {
+        Holder holder (file);
+        cutoff (holder).setValueNotifyingHost (kSavedCutoff);
+        ASSERT_TRUE (zapling::test::pumpUntil ([&] { return savedCutoff (file) == kSavedCutoff; }));
+        const auto saved = bytesOf (file);
+
+        // The disk fills up; the next change cannot be saved.
+        ASSERT_TRUE (disk.fillLeaving (4096));
+        cutoff (holder).setValueNotifyingHost (kSessionCutoff);
+        ASSERT_TRUE (zapling::test::pumpUntil ([&] { return ! window.heard.isEmpty(); }));
+        EXPECT_EQ (window.heard, juce::StringArray ("failed ZaplingStandalone.xml: No space left on device"));
+        EXPECT_TRUE (bytesOf (file) == saved) << "the saved session was not kept byte for byte";
+        EXPECT_EQ (hiddenFilesIn (file.getParentDirectory()), 0);
+
+        // Failing again is not told again.
+        cutoff (holder).setValueNotifyingHost (kSavedCutoff);
+        ASSERT_TRUE (zapling::test::pumpUntil ([&] { return holder.getSessionSave().isIdle(); }));
+        EXPECT_EQ (window.heard.size(), 1);
+
+        // Room again: the next save works and says so.
+        disk.emptyFiller();
+        cutoff (holder).setValueNotifyingHost (kSessionCutoff);
+        ASSERT_TRUE (zapling::test::pumpUntil ([&] { return savedCutoff (file) == kSessionCutoff; }));
+        EXPECT_EQ (window.heard[1], "recovered ZaplingStandalone.xml");
+    }
+}
+
+TEST_F (StandaloneSettings, WhatTheProgramWritesItReadsBackWithManyElementsAndPartsOfANewerVersion)
+{
+    // A file of a newer version: keys this one does not know (more elements than the plug-in's
+    // documents have) and, in the device set-up, an attribute and a child element it does not
+    // know, besides what it does.
+    juce::XmlElement newer (orbel::StandaloneSettingsFile::kRootTag);
+    for (int i = 0; i < 400; ++i)
+    {
+        auto* value = newer.createNewChildElement (orbel::StandaloneSettingsFile::kValueTag);
+        value->setAttribute ("name", "newerKey" + juce::String (i));
+        value->setAttribute ("val", i);
+    }
+    {
+        // The set-up as the framework writes it, with a buffer size of 256.
+        Holder earlier (juce::File {});
+        auto devices = earlier.deviceManager.getAudioDeviceSetup();
+        devices.bufferSize = 256;
+        ASSERT_EQ (earlier.deviceManager.setAudioDeviceSetup (devices, true), juce::String());
+        auto setup = earlier.deviceManager.createStateXml();
+        ASSERT_NE (setup, nullptr);
+        setup->setAttribute ("latencyCompensation", "7");
+        setup->createNewChildElement ("OSCINPUT")->setAttribute ("port", 9000);
+
+        auto* value = newer.createNewChildElement (orbel::StandaloneSettingsFile::kValueTag);
+        value->setAttribute ("name", "audioSetup");
+        value->addChildElement (setup.release());
+    }
+    ASSERT_TRUE (newer.writeTo (settingsFile()));
+
+    {
+        Holder holder (settingsFile());
+        auto* device = holder.deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256) << "the file was not read";
+
+        // The user chooses another buffer size: the framework writes its set-up anew.
+        auto devices = holder.deviceManager.getAudioDeviceSetup();
+        devices.bufferSize = 128;
+        ASSERT_EQ (holder.deviceManager.setAudioDeviceSetup (devices, true), juce::String());
+        cutoff (holder).setValueNotifyingHost (kSessionCutoff);
+        ASSERT_TRUE (holder.saveSettings().wasOk());
+    }
+
+    EXPECT_FALSE (keptFile().exists()) << "the file was refused";
+    const auto written = juce::parseXML (settingsFile());
+    ASSERT_NE (written, nullptr);
+
+    // Every key kept, the unknown parts of the set-up kept beside the new choice.
+    orbel::StandaloneSettingsFile read (settingsFile());
+    EXPECT_EQ (read.getText ("newerKey399"), "399");
+    const auto* setup = read.getXml ("audioSetup");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getIntAttribute ("audioDeviceBufferSize"), 128);
+    EXPECT_EQ (setup->getStringAttribute ("latencyCompensation"), "7");
+    ASSERT_NE (setup->getChildByName ("OSCINPUT"), nullptr);
+    EXPECT_EQ (setup->getChildByName ("OSCINPUT")->getIntAttribute ("port"), 9000);
+
+    // And what the reader gives back is what was written.
+    const auto reread = DocumentReader::readFile (settingsFile(), DocumentReader::AttributeOrder::asWritten,
+                                                         orbel::StandaloneSettingsFile::kLimits);
+    ASSERT_NE (reread.document, nullptr) << DocumentReader::describe (reread.outcome);
+    EXPECT_TRUE (reread.document->isEquivalentTo (written.get(), false));
+    EXPECT_EQ (runWith (settingsFile(), kSavedCutoff), kSessionCutoff);
+}
+
+TEST_F (StandaloneSettings, KeysThatWouldGrowTheFilePastWhatItReadsAreDroppedNotTheSession)
+{
+    // A file near the size the program reads, grown by a key of a newer version.
+    const auto saved = savedFile();
+    const auto padding = juce::String::repeatedString ("x", (int) orbel::StandaloneSettingsFile::kLimits.maxBytes
+                                                                 - (int) saved.getSize() - 200);
+    const auto text = saved.toString().replace ("</PROPERTIES>", "<VALUE name=\"newerKey\" val=\"" + padding + "\"/>\n</PROPERTIES>");
+    ASSERT_LT ((size_t) text.getNumBytesAsUTF8(), orbel::StandaloneSettingsFile::kLimits.maxBytes);
+    ASSERT_TRUE (settingsFile().replaceWithText (text));
+
+    {
+        Holder holder (settingsFile());
+        EXPECT_EQ (cutoffOf (holder), kSavedCutoff) << "the file near the limit was not read";
+        ASSERT_FALSE (keptFile().exists());
+
+        // The session grows: a longer preset path.
+        auto& processor = dynamic_cast<ZaplingAudioProcessor&> (*holder.getProcessor());
+        processor.presetPath = "/" + juce::String::repeatedString ("long-folder-name/", 200) + "p.vlp";
+        cutoff (holder).setValueNotifyingHost (kSessionCutoff);
+        EXPECT_TRUE (holder.saveSettings().wasOk());
+    }
+
+    // What was written is read at the next start, with the session; the key that did not fit
+    // is gone.
+    EXPECT_LE ((size_t) settingsFile().getSize(), orbel::StandaloneSettingsFile::kLimits.maxBytes);
+    EXPECT_EQ (orbel::StandaloneSettingsFile (settingsFile()).getText ("newerKey"), juce::String());
+    EXPECT_EQ (runWith (settingsFile(), kSavedCutoff), kSessionCutoff);
+    EXPECT_FALSE (keptFile().exists()) << "the file was refused at the next start";
 }
