@@ -1,6 +1,7 @@
 #include "core/NewsDownload.h"
 
 #include "core/NameLookup.h"
+#include "core/ParsedAddress.h"
 #include "core/ProxyChoice.h"
 
 #include <curl/curl.h>
@@ -54,11 +55,6 @@ namespace
         void operator() (curl_slist* list) const { curl_slist_free_all (list); }
     };
 
-    struct UrlDeleter
-    {
-        void operator() (CURLU* url) const { curl_url_cleanup (url); }
-    };
-
     constexpr const char* webProtocols = "http,https";
 
     int msUntil (Clock::time_point deadline)
@@ -100,32 +96,20 @@ namespace
         juce::String error;
     };
 
-    juce::String urlPart (CURLU* url, CURLUPart part, unsigned int flags)
-    {
-        char* text = nullptr;
-
-        if (curl_url_get (url, part, &text, flags) != CURLUE_OK || text == nullptr)
-            return {};
-
-        const auto result = juce::String::fromUTF8 (text);
-        curl_free (text);
-        return result;
-    }
-
     Target readTarget (const juce::String& address)
     {
         Target target;
-        std::unique_ptr<CURLU, UrlDeleter> url (curl_url());
+        const ParsedAddress url (address, 0);
 
-        if (url == nullptr || curl_url_set (url.get(), CURLUPART_URL, address.toRawUTF8(), 0) != CURLUE_OK)
+        if (! url.isValid())
         {
             target.error = "The news address is not a web address.";
             return target;
         }
 
-        target.scheme = urlPart (url.get(), CURLUPART_SCHEME, 0).toLowerCase();
-        target.host = urlPart (url.get(), CURLUPART_HOST, 0);
-        target.port = urlPart (url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).getIntValue();
+        target.scheme = url.part (CURLUPART_SCHEME).toLowerCase();
+        target.host = url.part (CURLUPART_HOST);
+        target.port = url.part (CURLUPART_PORT, CURLU_DEFAULT_PORT).getIntValue();
 
         if (target.scheme != "http" && target.scheme != "https")
             target.error = "The news address is not a web address.";

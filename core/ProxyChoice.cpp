@@ -1,5 +1,7 @@
 #include "core/ProxyChoice.h"
 
+#include "core/ParsedAddress.h"
+
 #include <curl/curl.h>
 
 #include <arpa/inet.h>
@@ -98,24 +100,6 @@ namespace
         return true;
     }
 
-    struct UrlDeleter
-    {
-        void operator() (CURLU* url) const { curl_url_cleanup (url); }
-    };
-
-    /** One part of a parsed address; empty when it has none. */
-    juce::String urlPart (CURLU* url, CURLUPart part, unsigned int flags)
-    {
-        char* text = nullptr;
-
-        if (curl_url_get (url, part, &text, flags) != CURLUE_OK || text == nullptr)
-            return {};
-
-        const auto result = juce::String::fromUTF8 (text);
-        curl_free (text);
-        return result;
-    }
-
     struct KindName
     {
         const char* scheme;
@@ -150,16 +134,15 @@ ProxyChoice ProxyChoice::forTarget (const juce::String& scheme, const juce::Stri
         return choice;
 
     // Read as the library reads it: a name without a scheme is taken as an HTTP proxy.
-    std::unique_ptr<CURLU, UrlDeleter> url (curl_url());
+    const ParsedAddress url (*text, CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME);
 
-    if (url == nullptr
-        || curl_url_set (url.get(), CURLUPART_URL, text->toRawUTF8(), CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
+    if (! url.isValid())
     {
         choice.error = "The proxy setting is not an address.";
         return choice;
     }
 
-    const auto proxyScheme = urlPart (url.get(), CURLUPART_SCHEME, 0).toLowerCase();
+    const auto proxyScheme = url.part (CURLUPART_SCHEME).toLowerCase();
 
     for (const auto& name : kindNames)
         if (proxyScheme == name.scheme)
@@ -172,8 +155,8 @@ ProxyChoice ProxyChoice::forTarget (const juce::String& scheme, const juce::Stri
     }
 
     choice.address = *text;
-    choice.host = withoutBrackets (urlPart (url.get(), CURLUPART_HOST, CURLU_URLDECODE));
-    const auto portText = urlPart (url.get(), CURLUPART_PORT, 0);
+    choice.host = withoutBrackets (url.part (CURLUPART_HOST, CURLU_URLDECODE));
+    const auto portText = url.part (CURLUPART_PORT);
     choice.port = portText.isNotEmpty() ? portText.getIntValue() : (choice.kind == Kind::https ? defaultHttpsProxyPort : defaultProxyPort);
 
     if (choice.host.isEmpty())
