@@ -11,6 +11,7 @@ program="$1"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
 [ "$(id -u)" -eq 0 ] || { echo "mounting a small disk needs root: skipped"; exit 77; }
 source "$(dirname "$0")/x_windows.sh"
+source "$(dirname "$0")/user_folders.sh"
 source "$(dirname "$0")/session.sh"
 
 # The height of the strip that tells of a failed save, in pixels.
@@ -34,9 +35,7 @@ settings="$disk/ZaplingStandalone.xml"
 log="$root/program.log"
 mkdir -p "$HOME" "$disk"
 mount -t tmpfs -o size=64k,mode=0755 tmpfs "$disk"
-printf 'pcm.!default {\n    type null\n}\n' > "$HOME/.asoundrc"
-# No news download from a test.
-printf '<VANTREL_GLOBAL_SETTINGS VL-pn1="0"/>\n' > "$disk/Vantrel.vls"
+make_user_folders "$disk"
 
 fail() { echo "FAILED: $*"; cat "$log" 2>/dev/null || true; exit 1; }
 

@@ -11,6 +11,7 @@ set -euo pipefail
 program="$1"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
 source "$(dirname "$0")/x_windows.sh"
+source "$(dirname "$0")/user_folders.sh"
 source "$(dirname "$0")/session.sh"
 
 root="$(mktemp -d)"
@@ -26,10 +27,7 @@ trap cleanup EXIT
 export HOME="$root/home" XDG_DATA_HOME="$root/xdg"
 settings="$XDG_DATA_HOME/Vantrel/Settings/ZaplingStandalone.xml"
 log="$root/program.log"
-mkdir -p "$HOME" "$XDG_DATA_HOME/Vantrel/Settings"
-printf 'pcm.!default {\n    type null\n}\n' > "$HOME/.asoundrc"
-# No news download from a test.
-printf '<VANTREL_GLOBAL_SETTINGS VL-pn1="0"/>\n' > "$XDG_DATA_HOME/Vantrel/Settings/Vantrel.vls"
+make_user_folders
 
 fail() { echo "FAILED: $*"; cat "$log" 2>/dev/null || true; exit 1; }
 

@@ -10,6 +10,7 @@ set -euo pipefail
 program="$1"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
 source "$(dirname "$0")/x_windows.sh"
+source "$(dirname "$0")/user_folders.sh"
 
 # A held note at full velocity lies far above the first level, a finished release below the second.
 sounding=0.01
@@ -26,10 +27,7 @@ cleanup()
 trap cleanup EXIT
 
 export HOME="$root/home" XDG_DATA_HOME="$root/xdg" ZAPLING_STANDALONE_PROBE="$root/probe.txt"
-mkdir -p "$HOME" "$XDG_DATA_HOME/Vantrel/Settings"
-printf 'pcm.!default {\n    type null\n}\n' > "$HOME/.asoundrc"
-# No news download from a test.
-printf '<VANTREL_GLOBAL_SETTINGS VL-pn1="0"/>\n' > "$XDG_DATA_HOME/Vantrel/Settings/Vantrel.vls"
+make_user_folders
 
 "$program" > "$root/program.log" 2>&1 &
 pids+=($!)

@@ -11,6 +11,7 @@ set -euo pipefail
 program="$1"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
 source "$(dirname "$0")/x_windows.sh"
+source "$(dirname "$0")/user_folders.sh"
 
 root="$(mktemp -d)"
 program_pid=
@@ -28,10 +29,7 @@ for signal in TERM HUP; do
     export HOME="$root/$signal/home" XDG_DATA_HOME="$root/$signal/xdg"
     settings="$XDG_DATA_HOME/Vantrel/Settings/ZaplingStandalone.xml"
     log="$root/$signal/program.log"
-    mkdir -p "$HOME" "$XDG_DATA_HOME/Vantrel/Settings"
-    printf 'pcm.!default {\n    type null\n}\n' > "$HOME/.asoundrc"
-    # No news download from a test.
-    printf '<VANTREL_GLOBAL_SETTINGS VL-pn1="0"/>\n' > "$XDG_DATA_HOME/Vantrel/Settings/Vantrel.vls"
+    make_user_folders
 
     "$program" > "$log" 2>&1 &
     program_pid=$!
