@@ -48,7 +48,7 @@ int usage()
                "       [--screenshot out.png] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]\n"
                "       [--expect-max-size WxH] [--skin-background picture.png]\n"
                "       [--idle-seconds S]\n"
-               "       identity|text|render|state|hostile-state|instances|transport|extremes|first-note|pitch|longblock|editor|idle");
+               "       identity|text|render|state|hostile-state|instances|transport|extremes|first-note|pitch|longblock|editor|idle|idle-editor");
     return 2;
 }
 
@@ -886,6 +886,54 @@ void checkIdle (Host& host, hostcheck::FontFolderWatch& fonts, const std::vector
     r.check (! fonts.wasRead(), "nothing read the system fonts while no editor was open");
     r.check (! hostcheck::isMapped (hostcheck::kNetworkLibrary), "no network library was loaded while nothing was downloaded");
 }
+
+// Idle editor: the host's loop runs this long after the editor opened before the measurement, so
+// that the skin is made and the editor's start-up work (its one-shot timers) is over ...
+constexpr double kEditorSettleSeconds = 5.0;
+// ... and this long after it closed: what the editor's timers still had to do (a fade of what was
+// showing) is over, and the plug-in has let the framework's timer thread go (it looks once a
+// second).
+constexpr double kClosedSettleSeconds = 8.0;
+
+/** One instance, prepared and not processing, while the host idles: first with no editor, then
+    with the editor open in the host's window (whose timer gives the plug-in its idle calls, as
+    hosts do), then after it closed; prints the idle figures of each (no_editor_, editor_,
+    closed_) and the wake-ups the open editor adds to the host's main thread. The host's own
+    window and its idle calls are part of that last figure. */
+void checkIdleEditor (Host& host, juce::AudioPluginInstance& p, const std::vector<hostcheck::ThreadSample>& hostThreads,
+                      double seconds)
+{
+    auto& r = host.report;
+    XSetErrorHandler (onXError);
+
+    // This host's own window would repaint on a frame timer at the display's rate (the
+    // framework's, a hundred a second under a virtual display), which would be most of its main
+    // thread's wake-ups and no part of the plug-in's; hosts that are not built on the framework
+    // have none. With no refresh rate the framework starts no such timer; the host's window still
+    // gives the plug-in its idle calls.
+    for (auto& display : const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()).displays)
+        display.verticalFrequencyHz = -1.0;
+
+    idleFor (kIdleSettleSeconds);
+    const auto withoutEditor = hostcheck::reportIdleFigures (hostThreads, idleFor, seconds, "no_editor");
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    r.check (editor != nullptr, "the editor opens");
+    if (editor == nullptr)
+        return;
+
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    idleFor (kEditorSettleSeconds);
+    const auto withEditor = hostcheck::reportIdleFigures (hostThreads, idleFor, seconds, "editor");
+    hostcheck::printFigure ("editor_main_thread_added_wakes_per_second", withEditor.mainWakesPerSecond - withoutEditor.mainWakesPerSecond);
+
+    p.editorBeingDeleted (editor.get());
+    editor.reset();
+    idleFor (kClosedSettleSeconds);
+    hostcheck::reportIdleFigures (hostThreads, idleFor, seconds, "closed");
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -963,6 +1011,8 @@ int main (int argc, char* argv[])
             checkLongBlock (host, *p);
         else if (command == "idle")
             checkIdle (host, *fonts, hostThreads, option ("--idle-seconds", "10").getDoubleValue());
+        else if (command == "idle-editor")
+            checkIdleEditor (host, *p, hostThreads, option ("--idle-seconds", "10").getDoubleValue());
         else if (command == "editor")
         {
             EditorOptions editorOptions;
