@@ -662,6 +662,10 @@ constexpr int kTooNarrow = 300;
 // Hang guard on the wait for the plug-in to destroy its window, and for its threads to end after
 // unloading (stretched like the one above).
 constexpr double kCloseTimeoutMs = 5000.0;
+// The framework names its timer thread so; the plug-in's ends once the timers of its closed editor
+// are over (fades of what was showing), well within this (stretched like the ones above).
+constexpr const char* kFrameworkTimerThreadName = "JUCE Timer";
+constexpr double kTimerThreadEndMs = 30000.0;
 
 struct EditorOptions
 {
@@ -766,7 +770,8 @@ void checkHeldToLimit (Host& host, juce::AudioPluginInstance& p, juce::Component
     }
 }
 
-void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions& options)
+void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions& options,
+                  const std::vector<hostcheck::ThreadSample>& hostThreads)
 {
     auto& r = host.report;
     XSetErrorHandler (onXError);
@@ -842,6 +847,20 @@ void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions&
     }
     r.check (p.getActiveEditor() == nullptr && left == 0,
              "the editor closes: the plug-in destroyed its window (" + std::to_string (left) + " left)");
+
+    // Closed, the editor leaves nothing of the plug-in's waking: the framework's timer thread in
+    // the plug-in (the host has one of its own) ends once the editor's timers are over.
+    const auto pluginTimerThreadLeft = [&hostThreads]
+    {
+        for (const auto& t : hostcheck::sampleThreads())
+            if (t.name == kFrameworkTimerThreadName && ! hostcheck::containsThread (hostThreads, t.tid))
+                return true;
+        return false;
+    };
+    const auto timerThreadEnd = juce::Time::getMillisecondCounterHiRes() + kTimerThreadEndMs * zapling::test::guardFactor();
+    while (pluginTimerThreadLeft() && juce::Time::getMillisecondCounterHiRes() < timerThreadEnd)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    r.check (! pluginTimerThreadLeft(), "the plug-in's timer thread ends after its editor closed");
 }
 // Idle: the host's loop runs this long before anything is measured, so start-up work is over.
 constexpr double kIdleSettleSeconds = 1.0;
@@ -1021,7 +1040,7 @@ int main (int argc, char* argv[])
             editorOptions.expectedSize = parseSize (option ("--expect-size", ""));
             editorOptions.minimumSize = parseSize (option ("--expect-min-size", ""));
             editorOptions.maximumSize = parseSize (option ("--expect-max-size", ""));
-            checkEditor (host, *p, editorOptions);
+            checkEditor (host, *p, editorOptions, hostThreads);
         }
         else
             return usage();
