@@ -8,7 +8,7 @@ namespace orbel
     The framework counts its timers down on a thread of its own, made by the first timer that
     starts. Once made it stays until the framework shuts down, and wakes ten times a second even
     when no timer runs: a plug-in whose editor has closed would go on waking its host's machine
-    for as long as the plug-in is loaded. release() ends that thread when no timer of the
+    for as long as the plug-in is loaded. releaseIfIdle() ends that thread when no timer of the
     framework's runs; the next timer that starts makes a new one, as the first did.
 
     Message thread only. */

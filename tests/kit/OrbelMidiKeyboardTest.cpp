@@ -283,6 +283,12 @@ struct RepaintCounter final : juce::CachedComponentImage
 
 struct TickCounter final : orbel::WindowClock::Listener
 {
+    ~TickCounter() override
+    {
+        if (auto* clock = orbel::WindowClock::getInstanceWithoutCreating())
+            clock->removeListener (*this);
+    }
+
     void windowClockTick() override { ++ticks; }
     int ticks = 0;
 };
@@ -316,8 +322,6 @@ TEST_F (KeyboardTest, TheDisplayFollowsTheStateOnTheWindowClocksTicksAndRedrawsO
     std::thread player ([this] { state().noteOn (1, 60, 1.0f); });
     player.join();
     EXPECT_TRUE (pumpUntil ([&] { return counter->requests > quiet; }, 5000));
-
-    orbel::WindowClock::getInstance().removeListener (clock);
     state().allNotesOff (0);
 }
 

@@ -50,9 +50,15 @@ struct CountingTimer final : juce::Timer
     int calls = 0;
 };
 
-/** Counts its ticks and notes how many ticks of its partner had come by each of its own. */
+/** Counts its ticks (and leaves the clock when it goes, however the test ends). */
 struct Ticks final : orbel::WindowClock::Listener
 {
+    ~Ticks() override
+    {
+        if (auto* clock = orbel::WindowClock::getInstanceWithoutCreating())
+            clock->removeListener (*this);
+    }
+
     void windowClockTick() override
     {
         ++count;
@@ -136,19 +142,24 @@ TEST (WindowClock, ListenersOfOnePeriodShareItsTicksAndTheClockStopsWithTheLast)
     EXPECT_EQ (clock.getPeriodOf (other), 45);
 
     // A message that a's tick posts comes after b's tick of the same due time: both are called in
-    // one turn of the loop, one wake-up for the two.
-    int bTicksBeforeTheMessage = -1;
-    bool sameTurn = true;
-    a.onTick = [&] {
-        const int ticksOfA = a.count;
-        juce::MessageManager::callAsync ([&, ticksOfA] {
-            bTicksBeforeTheMessage = b.count;
-            sameTurn = sameTurn && b.count >= ticksOfA;
+    // one turn of the loop, one wake-up for the two. (The messages keep what they look at: the last
+    // of them may come after the test.)
+    struct Seen
+    {
+        int ticksOfB = 0, ticksOfBAtAMessage = -1;
+        bool sameTurn = true;
+    };
+    const auto seen = std::make_shared<Seen>();
+    b.onTick = [seen] { ++seen->ticksOfB; };
+    a.onTick = [&a, seen] {
+        juce::MessageManager::callAsync ([seen, ticksOfA = a.count] {
+            seen->ticksOfBAtAMessage = seen->ticksOfB;
+            seen->sameTurn = seen->sameTurn && seen->ticksOfB >= ticksOfA;
         });
     };
 
-    ASSERT_TRUE (pumpUntil ([&] { return a.count >= 5 && bTicksBeforeTheMessage >= 4; }, 10000));
-    EXPECT_TRUE (sameTurn);
+    ASSERT_TRUE (pumpUntil ([&] { return a.count >= 5 && seen->ticksOfBAtAMessage >= 4; }, 10000));
+    EXPECT_TRUE (seen->sameTurn);
     EXPECT_GE (other.count, 1);
 
     // Listening again with another period moves it.
@@ -156,6 +167,7 @@ TEST (WindowClock, ListenersOfOnePeriodShareItsTicksAndTheClockStopsWithTheLast)
     EXPECT_EQ (clock.getNumPeriods(), 1);
 
     a.onTick = nullptr;
+    b.onTick = nullptr;
     clock.removeListener (a);
     clock.removeListener (b);
     clock.removeListener (other);
