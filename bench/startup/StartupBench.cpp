@@ -46,6 +46,7 @@
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingPluginWindow.h"
 #include "editor/ZaplingProcessorEditor.h"
+#include "kit/EventLoopTimer.h"
 #include "tests/DisplayTestSupport.h"
 #include "tests/TestEnvironment.h"
 #include "tools/hostcheck/HostFigures.h"
@@ -262,8 +263,14 @@ double cpuPercentWhileIdle (double seconds)
     const double cpuBefore = processCpuSeconds();
     const auto start = Clock::now();
 
-    // One step of the loop waits (without spinning) until a message or an event is due.
-    while (msSince (start) < seconds * 1000.0)
+    // One step of the loop waits (without spinning) until a message or an event is due, and
+    // returns only after it has dispatched one: a timer of the loop's own ends the last step
+    // (with nothing else due, the step would wait for good).
+    bool due = false;
+    orbel::EventLoopTimer end ([&due] { due = true; });
+    end.start (juce::roundToInt (seconds * 1000.0));
+
+    while (! due)
         juce::dispatchNextMessageOnSystemQueue (false);
 
     const double wall = msSince (start) / 1000.0;
@@ -281,8 +288,8 @@ int childIdle (double seconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (kSettleMs);
     const double withoutEditor = cpuPercentWhileIdle (seconds);
 
-    // The framework's own cost of any open window of that size (its peer repaints on a
-    // display-rate timer whether or not anything changed), for comparison.
+    // The framework's own cost of any open window of that size (as the framework runs a window,
+    // its peer repaints on a display-rate timer whether or not anything changed), for comparison.
     double plainWindow = 0.0;
     {
         juce::Component plain;
