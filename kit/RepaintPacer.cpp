@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orbel
 {
@@ -171,7 +172,12 @@ void RepaintPacer::paintNow()
         return;
 
     hideRefreshRates();
-    lastPaintMs = now();
+
+    // A frame is a look that paints what components asked for; a look with no such request (the
+    // clock's, before a window's tick moves anything) holds back no frame after it.
+    if (std::exchange (requestedSinceLastFrame, false))
+        lastPaintMs = now();
+
     bool picturesOnTheirWay = false;
 
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
@@ -214,6 +220,7 @@ void RepaintPacer::requestFrame()
         return;
 
     lastRequestMs = now();
+    requestedSinceLastFrame = true;
 
     if (! frameTimer.isRunning())
         frameTimer.start (juce::jmax (0, (int) std::ceil (lastPaintMs + framePeriodMs - lastRequestMs)));

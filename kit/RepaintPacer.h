@@ -99,6 +99,7 @@ private:
     int users = 0;
     int framePeriodMs = 1000 / fallbackRefreshHz;
     double lastPaintMs = 0.0, lastRequestMs = 0.0;
+    bool requestedSinceLastFrame = false;
     // each display's refresh rate as the framework found it, by the display's area
     std::vector<std::pair<juce::Rectangle<int>, std::optional<double>>> hiddenRates;
     EventLoopTimer frameTimer { [this] { frameDue(); } };
