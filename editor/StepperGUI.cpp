@@ -47,11 +47,13 @@ constexpr std::array<RateWindow, 11> kRateWindows { {
     { 0.03f, 0.032f }, { 0.0f, 0.021f },
 } };
 
+// Decoded for each panel: the framework's image cache would keep a timer running for as long as
+// a panel shows its pictures, waking the machine for nothing.
 juce::Image picture (const char* name)
 {
     int size = 0;
     const auto* data = orbel::EmbeddedResources::find (name, size);
-    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+    return data != nullptr ? juce::ImageFileFormat::loadFrom (data, (size_t) size) : juce::Image();
 }
 } // namespace
 

@@ -53,7 +53,13 @@ ZaplingPluginWindow::ZaplingPluginWindow (ZaplingAudioProcessor& p, ZaplingProce
     linksMenu.setLookAndFeel (p.lookAndFeel.get());
     optionsMenu.setLookAndFeel (p.lookAndFeel.get());
 
-    startTimer (syncTimerId, p.guiSyncPeriodMs);
+    // The pacer's looks at the windows share these ticks.
+    jassert (p.guiSyncPeriodMs == orbel::RepaintPacer::lookPeriodMs);
+    orbel::WindowClock::getInstance().addListener (*this, p.guiSyncPeriodMs);
+
+    // The keyboard looks at its notes on the same ticks.
+    if (keyboardStrip != nullptr)
+        keyboardStrip->setDisplayRefreshPeriod (p.guiSyncPeriodMs);
 
     // Hidden overlays above everything else, each covering the whole window; the loading
     // overlay is also always on top.
@@ -78,6 +84,10 @@ ZaplingPluginWindow::ZaplingPluginWindow (ZaplingAudioProcessor& p, ZaplingProce
 ZaplingPluginWindow::~ZaplingPluginWindow()
 {
     orbel::SaveFailures::removeListener (this);
+
+    if (auto* clock = orbel::WindowClock::getInstanceWithoutCreating())
+        clock->removeListener (*this);
+
     setLookAndFeel (nullptr);
     optionsMenu.setLookAndFeel (nullptr);
     linksMenu.setLookAndFeel (nullptr);
@@ -100,8 +110,8 @@ ZaplingPluginWindow::~ZaplingPluginWindow()
 
     dismissOwnMenus();
 
-    // The members go in reverse order; the timers stop with the MultiTimer base. A skin
-    // completion still on its way finds the window gone and does nothing.
+    // The members go in reverse order; the lock-marks timer stops with the MultiTimer base. A
+    // skin completion still on its way finds the window gone and does nothing.
 }
 
 //==============================================================================
@@ -199,13 +209,34 @@ void ZaplingPluginWindow::saveFailed (const juce::File& file, const juce::String
     showFailure (juce::MessageBoxIconType::WarningIcon, settingsSaveFailedTitle, orbel::SaveFailures::describe (file, reason));
 }
 
+void ZaplingPluginWindow::parentHierarchyChanged()
+{
+    orbel::RepaintPacer::getInstance().requestFrame();
+}
+
+void ZaplingPluginWindow::windowClockTick()
+{
+    timerCallback (syncTimerId);
+}
+
+bool ZaplingPluginWindow::isSynchronising() const
+{
+    auto* clock = orbel::WindowClock::getInstanceWithoutCreating();
+    return clock != nullptr && clock->getPeriodOf (*this) == processor->guiSyncPeriodMs;
+}
+
 void ZaplingPluginWindow::timerCallback (int timerId)
 {
     if (timerId == syncTimerId)
     {
         synchroniseControls();
-        // Last: the events may close this window.
-        orbel::QueuedWindowEvents::dispatch();
+
+        // Last: the events may close this window. Whatever they ask to be painted (the window
+        // system's requests among them) is painted at the loop's next turn.
+        if (orbel::QueuedWindowEvents::dispatch())
+            if (auto* pacer = orbel::RepaintPacer::getInstanceWithoutCreating())
+                pacer->requestFrame();
+
         return;
     }
 

@@ -18,9 +18,11 @@
 #include "kit/OrbelMidiKeyboardComponent.h"
 #include "kit/OrbelTopBox.h"
 #include "kit/OrbelTopNotificationAmount.h"
+#include "kit/RepaintPacer.h"
 #include "kit/RoundedBox.h"
 #include "kit/SharedData.h"
 #include "kit/ValueBox.h"
+#include "kit/WindowClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,9 +45,11 @@ class OrbelKnob;
     The window owns every control, panel and overlay, lays them out through its two
     builders, initTopBar() (the strip along the top, the background picture and the
     EDITOR button) and initUI() (the main panel below it), and pulls the processor's state
-    with a 55 ms timer. The builders run once when the window is made and again whenever
-    the skin's pictures change (first load, brightness or contrast): a second run replaces
-    what the first made, never adds to it.
+    every 55 ms, on the ticks of the windows' clock (WindowClock: one wake-up a tick for every
+    open window); what changed is painted soon after, never on a frame timer (RepaintPacer). The
+    builders run once when
+    the window is made and again whenever the skin's pictures change (first load, brightness or
+    contrast): a second run replaces what the first made, never adds to it.
 
     The skin's pictures come from the process-wide store. When a window opens before the
     store has made them, it shows its loading overlay, asks the store for them, and builds
@@ -59,10 +63,12 @@ class ZaplingPluginWindow : public juce::Component,
                             public juce::ComboBox::Listener,
                             public juce::ActionListener,
                             public juce::MultiTimer,
+                            public orbel::WindowClock::Listener,
                             private orbel::SaveFailures::Listener
 {
 public:
-    /** Timer ids: the synchronisation with the processor, and the one-shot lock marks. */
+    /** Tick ids of timerCallback(): the synchronisation with the processor (the clock's ticks),
+        and the one-shot timer of the lock marks. */
     enum TimerId
     {
         syncTimerId = 0,
@@ -100,6 +106,9 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    /** Put on the desktop (inside the editor, inside a host's window): the window is watched and
+        painted from the loop's next turn on, not from the pacer's next look. */
+    void parentHierarchyChanged() override;
     void timerCallback (int timerId) override;
 
     // The controls report here.
@@ -435,8 +444,18 @@ public:
     /** The keyboard strip; exists only in the standalone program. */
     std::unique_ptr<orbel::OrbelMidiKeyboardComponent> keyboardStrip;
 
+    /** True while the windows' clock calls the synchronisation, every guiSyncPeriodMs. */
+    bool isSynchronising() const;
+
 private:
     void saveFailed (const juce::File& file, const juce::String& reason) override;
+
+    /** A tick of the windows' clock: the synchronisation. */
+    void windowClockTick() override;
+
+    /** Held while the window lives: the windows are painted when something changed in them, never
+        on a timer of their own (made before any part of the window is shown). */
+    orbel::RepaintPacer::Use repaintPacerUse;
 
     /** The four list boxes with the parameter names they stand for, in lock-list order. */
     std::array<std::pair<orbel::ListSelector*, const char*>, 4> listBoxesByName();

@@ -64,7 +64,7 @@ OrbelMidiKeyboardComponent::OrbelMidiKeyboardComponent (juce::MidiKeyboardState&
 
     colourChanged();
     setWantsKeyboardFocus (true);
-    startTimerHz (displayRefreshHz);
+    WindowClock::getInstance().addListener (*this, defaultDisplayRefreshMs);
 
     addAndMakeVisible (blackLine);
 
@@ -74,6 +74,9 @@ OrbelMidiKeyboardComponent::OrbelMidiKeyboardComponent (juce::MidiKeyboardState&
 
 OrbelMidiKeyboardComponent::~OrbelMidiKeyboardComponent()
 {
+    if (auto* clock = WindowClock::getInstanceWithoutCreating())
+        clock->removeListener (*this);
+
     // The state outlives the keyboard: nothing this keyboard started may stay on.
     releaseKeyNotes();
     releaseMouseNotes();
@@ -360,7 +363,23 @@ void OrbelMidiKeyboardComponent::colourChanged()
     repaint();
 }
 
-void OrbelMidiKeyboardComponent::timerCallback()
+void OrbelMidiKeyboardComponent::setDisplayRefreshPeriod (int milliseconds)
+{
+    WindowClock::getInstance().addListener (*this, milliseconds);
+}
+
+int OrbelMidiKeyboardComponent::getDisplayRefreshPeriod() const
+{
+    auto* clock = WindowClock::getInstanceWithoutCreating();
+    return clock != nullptr ? clock->getPeriodOf (*this) : 0;
+}
+
+void OrbelMidiKeyboardComponent::windowClockTick()
+{
+    refreshHeldKeys();
+}
+
+void OrbelMidiKeyboardComponent::refreshHeldKeys()
 {
     if (noPendingUpdates.exchange (true))
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/WindowClock.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
@@ -25,10 +27,12 @@ namespace orbel
     destroyed, since their key-up would otherwise never reach it and the note would hang.
 
     The state's listener callbacks may come from any thread (the audio thread included) and only
-    flag that the display needs a look; everything else runs on the message thread. */
+    flag that the display needs a look; the windows' clock (WindowClock) has the keyboard look on
+    each of its ticks, with no timer of its own, and the keys whose state changed are drawn
+    again. Everything else runs on the message thread. */
 class OrbelMidiKeyboardComponent : public juce::KeyboardComponentBase,
                                    private juce::MidiKeyboardState::Listener,
-                                   private juce::Timer
+                                   private WindowClock::Listener
 {
 public:
     OrbelMidiKeyboardComponent (juce::MidiKeyboardState& state, Orientation orientation);
@@ -100,11 +104,20 @@ public:
     static constexpr juce::uint32 whiteKeyColour = 0xffeeede2;
     static constexpr juce::uint32 heldKeyColour = 0xffffa500;
     static constexpr int numFingers = 32; // touch sources followed at once
-    static constexpr int displayRefreshHz = 20;
+    /** How often the keyboard looks whether the state's notes changed, in ms, unless set. */
+    static constexpr int defaultDisplayRefreshMs = 50;
+    /** Looks on the window clock's ticks of that period (a window sets its own, so that one tick
+        serves both). */
+    void setDisplayRefreshPeriod (int milliseconds);
+    int getDisplayRefreshPeriod() const;
+
+    /** Draws again the keys whose notes changed in the state since the last look (the clock's
+        ticks call it). */
+    void refreshHeldKeys();
     static constexpr int maxKeyMappingOctave = 10; // C of octave 10 is note 120
 
 private:
-    void timerCallback() override;
+    void windowClockTick() override;
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
 
@@ -128,7 +141,7 @@ private:
     juce::Array<juce::KeyPress> keyPresses;
     juce::Array<int> keyPressNotes;
     juce::BigInteger keysPressed, keysCurrentlyDrawnDown;
-    std::atomic<bool> noPendingUpdates { true }; // any thread clears it, the timer sets it
+    std::atomic<bool> noPendingUpdates { true }; // any thread clears it, the look sets it
     BlackLine blackLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbelMidiKeyboardComponent)

@@ -20,6 +20,16 @@
 //                threads and of the host's main thread (claphost --mode idle)
 //   clap-idle-own-thread   the same in a host that offers no posix-fd-support
 //   vst2-idle    the same for the VST2 plug-in in the VST2 test host (vst2host idle)
+//   clap-idle-editor   one instance in an idle CLAP host with timer-support and posix-fd-support,
+//                without an editor, with its editor open and after it closed: wake-ups per
+//                second (and CPU) of the plug-in's threads and of the host's main thread, and what
+//                the open editor adds to the host's main thread (claphost --mode idle-editor)
+//                                                                        (needs an X display)
+//   clap-idle-editor-own-thread   the same in a host that offers no posix-fd-support
+//   vst2-idle-editor   the same for the VST2 plug-in in the VST2 test host (vst2host idle-editor)
+//   standalone-idle    the standalone program with its window open and no audio device (a
+//                settings file that names none): wake-ups per second of all its threads together
+//                and of the busiest, and its CPU                          (needs an X display)
 //   files        the size of both plug-in files and of the embedded data
 //   lookup-destroy  a processor, and a CLAP instance with its module's unload, destroyed 0.1 s,
 //                1 s, 3 s and 6 s after creation while the news download looks up a name that
@@ -27,12 +37,13 @@
 //                needs root)
 //
 // Usage: zapling_startup_bench [--runs N] [--idle-seconds S] [--scale S] [--clap-plugin FILE] [--vst2-plugin FILE]
-//                              [name...]
+//                              [--standalone FILE] [name...]
 // (--scale: the editor's scale in the editor mode, 1 unless given)
 // (no names: all; editor and idle are skipped without a display, the host figures when the
 // test hosts were not built). --clap-plugin and --vst2-plugin give the host figures and file
 // sizes of other plug-in files than this build's, an earlier build's for a before-and-after
-// comparison (construct, editor, idle and the embedded data are always this build's).
+// comparison (construct, editor, idle and the embedded data are always this build's); --standalone
+// the same for the standalone program.
 // Settings and presets go to a temporary folder, never the user's.
 
 #include "LookupDestroyFigures.h"
@@ -41,6 +52,7 @@
 #include "core/ZaplingAudioProcessor.h"
 #include "editor/ZaplingPluginWindow.h"
 #include "editor/ZaplingProcessorEditor.h"
+#include "kit/EventLoopTimer.h"
 #include "tests/DisplayTestSupport.h"
 #include "tests/TestEnvironment.h"
 #include "tools/hostcheck/HostFigures.h"
@@ -48,6 +60,12 @@
 #include <BinaryData.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +96,18 @@ constexpr int kPaintTimeoutMs = 60000;
 constexpr int kSettleMs = 5000;
 // Time the message loop runs after an editor closed before the memory it kept is read.
 constexpr int kCloseSettleMs = 1000;
+// Time the standalone program is given to open its window and settle before it is measured.
+constexpr int kStandaloneSettleMs = 8000;
+// Longest wait for the standalone program to quit after it was asked to.
+constexpr int kStandaloneQuitMs = 20000;
+
+// What an idle Zapling may cost: wake-ups per second of any one thread of the plug-in's (and what
+// an open editor may add to the host's main thread), with the editor open and with none; and of
+// all the standalone program's threads together.
+constexpr const char* kIdleEditorGoal = "at most 60 wake-ups a second on each thread of the plug-in's and at most 60 "
+                                        "added to the host's main thread with the editor open, at most 1 on each thread "
+                                        "of the plug-in's with it closed";
+constexpr const char* kStandaloneGoal = "at most 100 wake-ups a second of all its threads together";
 
 double msSince (Clock::time_point start)
 {
@@ -239,8 +269,14 @@ double cpuPercentWhileIdle (double seconds)
     const double cpuBefore = processCpuSeconds();
     const auto start = Clock::now();
 
-    // One step of the loop waits (without spinning) until a message or an event is due.
-    while (msSince (start) < seconds * 1000.0)
+    // One step of the loop waits (without spinning) until a message or an event is due, and
+    // returns only after it has dispatched one: a timer of the loop's own ends the last step
+    // (with nothing else due, the step would wait for good).
+    bool due = false;
+    orbel::EventLoopTimer end ([&due] { due = true; });
+    end.start (juce::roundToInt (seconds * 1000.0));
+
+    while (! due)
         juce::dispatchNextMessageOnSystemQueue (false);
 
     const double wall = msSince (start) / 1000.0;
@@ -258,8 +294,8 @@ int childIdle (double seconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (kSettleMs);
     const double withoutEditor = cpuPercentWhileIdle (seconds);
 
-    // The framework's own cost of any open window of that size (its peer repaints on a
-    // display-rate timer whether or not anything changed), for comparison.
+    // The framework's own cost of any open window of that size (as the framework runs a window,
+    // its peer repaints on a display-rate timer whether or not anything changed), for comparison.
     double plainWindow = 0.0;
     {
         juce::Component plain;
@@ -291,6 +327,95 @@ int childIdle (double seconds)
     return 0;
 }
 
+/** A settings file for the standalone program that names no audio device, so that it opens its
+    window with none (as on a machine without a sound card). */
+bool writeStandaloneSettingsWithoutDevice()
+{
+    const auto folder = orbel::GlobalSettings ("Zapling", "Vantrel").getSettingsFolder();
+    return folder.createDirectory()
+        && folder.getChildFile ("ZaplingStandalone.xml")
+               .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">\n"
+                                 "    <DEVICESETUP deviceType=\"\" audioOutputDeviceName=\"\" audioInputDeviceName=\"\"/>\n"
+                                 "  </VALUE>\n</PROPERTIES>\n");
+}
+
+bool hasExited (pid_t pid, int& status)
+{
+    return waitpid (pid, &status, WNOHANG) == pid;
+}
+
+/** The standalone program with its window open and no audio device, while nothing happens: the
+    wake-ups of all its threads (from /proc/<pid>/task, as the hosts count their own). */
+int childStandaloneIdle (const juce::String& program, double seconds)
+{
+    if (! writeStandaloneSettingsWithoutDevice())
+        return 1;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const arguments[] = { const_cast<char*> (program.toRawUTF8()), nullptr };
+    pid_t pid = 0;
+    const int spawned = posix_spawn (&pid, program.toRawUTF8(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (spawned != 0)
+        return 1;
+
+    int status = 0;
+    juce::Thread::sleep (kStandaloneSettleMs);
+
+    if (hasExited (pid, status))
+        return 1;
+
+    const auto before = hostcheck::sampleThreads (pid);
+    const auto start = Clock::now();
+    juce::Thread::sleep (juce::roundToInt (seconds * 1000.0));
+    const auto after = hostcheck::sampleThreads (pid);
+    const double elapsed = msSince (start) / 1000.0;
+
+    double wakes = 0.0, mostWakes = 0.0, cpu = 0.0;
+
+    for (const auto& t : hostcheck::activityBetween (before, after, elapsed))
+    {
+        std::printf ("# thread %-16s cpu %7.3f %%  wakes %8.1f /s\n", t.name.c_str(), t.cpuPercent, t.wakesPerSecond);
+        wakes += t.wakesPerSecond;
+        mostWakes = std::max (mostWakes, t.wakesPerSecond);
+        cpu += t.cpuPercent;
+    }
+
+    const bool ranThrough = ! hasExited (pid, status);
+
+    if (ranThrough)
+    {
+        printFigure ("standalone_seconds", elapsed);
+        printFigure ("standalone_threads", (double) after.size());
+        printFigure ("standalone_wakes_per_second", wakes);
+        printFigure ("standalone_thread_most_wakes_per_second", mostWakes);
+        printFigure ("standalone_cpu_percent", cpu);
+
+        // Asked to quit as a session manager does; it saves its state into the scratch folder.
+        kill (pid, SIGTERM);
+        const auto asked = Clock::now();
+
+        while (! hasExited (pid, status))
+        {
+            if (msSince (asked) > kStandaloneQuitMs)
+            {
+                std::printf ("# the standalone program did not quit: ended\n");
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+                return 1;
+            }
+
+            juce::Thread::sleep (50);
+        }
+    }
+
+    return ranThrough ? 0 : 1;
+}
+
 //==============================================================================
 /** Runs a program once and collects its "name value" lines (a lower-case name of letters,
     digits and underscores, then a number); everything else it prints is passed over. */
@@ -318,7 +443,7 @@ std::map<std::string, double> runChild (const juce::StringArray& command)
     return values;
 }
 
-void report (const juce::String& title, int runs, const juce::StringArray& command)
+void report (const juce::String& title, int runs, const juce::StringArray& command, const char* goal = nullptr)
 {
     std::map<std::string, std::vector<double>> samples;
 
@@ -336,6 +461,9 @@ void report (const juce::String& title, int runs, const juce::StringArray& comma
 
     if (samples.empty())
         std::printf ("  (no figures: the child run failed)\n");
+
+    if (goal != nullptr)
+        std::printf ("  goal: %s\n", goal);
 }
 
 double fileMegabytes (const juce::String& path)
@@ -388,6 +516,8 @@ int main (int argc, char* argv[])
             result = lookupdestroy::runProcessorChild (args[2].getIntValue());
         else if (args[1] == lookupdestroy::kClapChild && args.size() >= 5)
             result = lookupdestroy::runClapChild (args[2].getIntValue(), args[3] == "1", args[4]);
+        else if (args[1] == "standalone-idle" && args.size() >= 4)
+            result = childStandaloneIdle (args[2], args[3].getDoubleValue());
 
         scratch.deleteRecursively();
         return result;
@@ -399,6 +529,7 @@ int main (int argc, char* argv[])
     juce::StringArray modes;
     juce::String clapPlugin (ZAPLING_BENCH_CLAP_PLUGIN);
     juce::String vst2Plugin (ZAPLING_BENCH_VST2_PLUGIN);
+    juce::String standalone (ZAPLING_BENCH_STANDALONE);
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -413,12 +544,15 @@ int main (int argc, char* argv[])
             clapPlugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]).getFullPathName();
         else if (args[i] == "--vst2-plugin" && i + 1 < args.size())
             vst2Plugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]).getFullPathName();
+        else if (args[i] == "--standalone" && i + 1 < args.size())
+            standalone = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]).getFullPathName();
         else
             modes.add (args[i]);
     }
 
     if (modes.isEmpty())
-        modes = { "construct", "editor", "idle", "clap", "clap-pinned", "clap-idle", "clap-idle-own-thread", "vst2-idle", "files", "lookup-destroy" };
+        modes = { "construct", "editor", "idle", "clap", "clap-pinned", "clap-idle", "clap-idle-own-thread", "vst2-idle",
+                  "clap-idle-editor", "clap-idle-editor-own-thread", "vst2-idle-editor", "standalone-idle", "files", "lookup-destroy" };
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     const bool haveDisplay = std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0;
@@ -428,7 +562,7 @@ int main (int argc, char* argv[])
 
     for (const auto& mode : modes)
     {
-        if ((mode == "editor" || mode == "idle") && ! haveDisplay)
+        if ((mode == "editor" || mode == "idle" || mode.contains ("idle-editor") || mode == "standalone-idle") && ! haveDisplay)
         {
             std::printf ("== %s skipped: no X display (run under xvfb-run)\n", mode.toRawUTF8());
             continue;
@@ -445,6 +579,12 @@ int main (int argc, char* argv[])
         if (mode == "lookup-destroy" && ! lookupdestroy::canRun (whyNot))
         {
             std::printf ("== %s skipped: %s\n", mode.toRawUTF8(), whyNot.toRawUTF8());
+            continue;
+        }
+
+        if (mode == "standalone-idle" && ! juce::File (standalone).existsAsFile())
+        {
+            std::printf ("== %s skipped: the standalone program was not built\n", mode.toRawUTF8());
             continue;
         }
 
@@ -470,6 +610,15 @@ int main (int argc, char* argv[])
             report (mode, 1, withArguments (clapHost, { "--mode", "idle", "--no-fd-support", "--idle-seconds", idleSecondsText }));
         else if (mode == "vst2-idle")
             report (mode, 1, { ZAPLING_BENCH_VST2HOST, vst2Plugin, "--idle-seconds", idleSecondsText, "idle" });
+        else if (mode == "clap-idle-editor")
+            report (mode, 1, withArguments (clapHost, { "--mode", "idle-editor", "--idle-seconds", idleSecondsText }), kIdleEditorGoal);
+        else if (mode == "clap-idle-editor-own-thread")
+            report (mode, 1, withArguments (clapHost, { "--mode", "idle-editor", "--no-fd-support", "--idle-seconds", idleSecondsText }),
+                    kIdleEditorGoal);
+        else if (mode == "vst2-idle-editor")
+            report (mode, 1, { ZAPLING_BENCH_VST2HOST, vst2Plugin, "--idle-seconds", idleSecondsText, "idle-editor" }, kIdleEditorGoal);
+        else if (mode == "standalone-idle")
+            report (mode, 1, { self, "--child", "standalone-idle", standalone, idleSecondsText }, kStandaloneGoal);
         else if (mode == "files")
             reportFiles (clapPlugin, vst2Plugin);
         else if (mode == "lookup-destroy")

@@ -14,9 +14,9 @@
 
     Where a host offers posix-fd-support, its main thread runs the loop, as Linux CLAP hosts
     expect: the loop's descriptors are registered with the host, which calls back (onDescriptor)
-    when one has something to read, and the instances' editors add a timer of the host's
-    (dispatchPending). No thread of the plug-in's own runs then, so a host with nothing to do is
-    woken by nothing of the plug-in's. Where no host offers it, a thread of the plug-in's own
+    when one has something to read, an open editor's work included (its window events, its
+    messages, the windows' clock), so no timer is needed. No thread of the plug-in's own runs
+    then, so a host with nothing to do is woken by nothing of the plug-in's. Where no host offers it, a thread of the plug-in's own
     (ClapMessageThread) runs the loop and sleeps until there is work, except while the host's
     main thread takes it over (HostDriven: while an editor is open, which a host's timer then
     drives, and while an instance builds its processor).

@@ -802,7 +802,9 @@ bool ClapPluginInstance::guiCreate (const char* api, bool isFloating)
             hostGui->request_resize (host, static_cast<uint32_t> (width), static_cast<uint32_t> (height));
     };
 
-    if (! hostTimers->register_timer (host, kGuiTimerPeriodMs, &guiTimer))
+    // A host that watches the loop's descriptors calls back whenever the editor has work (its
+    // events, its messages, its clock); only a host that does not needs a timer to look for it.
+    if (! messageLoop->isRunByHost() && ! hostTimers->register_timer (host, kGuiTimerPeriodMs, &guiTimer))
         guiTimer = CLAP_INVALID_ID;
 
     return true;

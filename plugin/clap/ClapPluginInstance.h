@@ -126,7 +126,10 @@ private:
     static constexpr size_t kMidiBufferBytes = 32768;   // room for about 2000 MIDI events a block
     static constexpr size_t kOutgoingCapacity = 4096;   // parameter events waiting for the host
     static constexpr int kMaxOutputChannels = 8;
-    static constexpr uint32_t kGuiTimerPeriodMs = 16; // drives the message loop while the editor is open
+    // Drives the message loop while the editor is open in a host that does not watch the loop's
+    // descriptors: fifty looks a second, each within a frame or so of the display, wake the host
+    // less often than the sixty a frame-rate timer would.
+    static constexpr uint32_t kGuiTimerPeriodMs = 20;
 
     const clap_host_t* host;
     clap_plugin_t plugin {};

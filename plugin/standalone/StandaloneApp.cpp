@@ -4,6 +4,7 @@
 #include "core/SaveFailures.h"
 #include "kit/OrbelStandaloneFilterWindow.h"
 #include "kit/OrbelStandalonePluginHolder.h"
+#include "kit/RepaintPacer.h"
 #include "kit/TerminationSignals.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -67,6 +68,10 @@ public:
         // does: through the message loop, so that the state is saved.
         terminationSignals = std::make_unique<orbel::TerminationSignals> ([this] { systemRequestedQuit(); });
 
+        // Before the window is made: its window-system side then starts no frame timer of its own
+        // (the windows are painted when something in them changed).
+        repaintPacerUse = std::make_unique<orbel::RepaintPacer::Use>();
+
         const orbel::GlobalSettings paths { JucePlugin_Name, JucePlugin_Manufacturer };
         const auto folder = paths.getSettingsFolder();
         folder.createDirectory();
@@ -91,6 +96,8 @@ public:
         if (orbel::SaveFailures::anyFailing())
             setApplicationReturnValue (kExitStatusUnsaved);
 
+        repaintPacerUse.reset();
+
         // Last: a second request while the state is saved must not end the program midway.
         terminationSignals.reset();
     }
@@ -98,6 +105,7 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
+    std::unique_ptr<orbel::RepaintPacer::Use> repaintPacerUse;
     std::unique_ptr<orbel::OrbelStandaloneFilterWindow> window;
     std::unique_ptr<OutputProbe> probe;
     std::unique_ptr<orbel::TerminationSignals> terminationSignals;

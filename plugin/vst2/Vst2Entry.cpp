@@ -1,7 +1,9 @@
 // The VST2 build's entry point: the framework's own (compiled under the name
-// juceVstPluginMain, see the root CMakeLists.txt), after which the plug-in's message thread is
-// given its sleep (Vst2MessageThreadSleeper).
+// juceVstPluginMain, see Vst2Client.cpp), after which the plug-in's message thread is given its
+// sleep (Vst2MessageThreadSleeper) and the client's housekeeping timer its rest once the editor
+// has closed (Vst2Client).
 
+#include "plugin/vst2/Vst2Client.h"
 #include "plugin/vst2/Vst2MessageThreadSleeper.h"
 
 #include <cstdint>
@@ -21,7 +23,10 @@ void* VSTPluginMain (HostCallback audioMaster)
     auto* effect = juceVstPluginMain (audioMaster);
 
     if (effect != nullptr)
+    {
         Vst2MessageThreadSleeper::install();
+        Vst2Client::watchEditorClosing (effect);
+    }
 
     return effect;
 }

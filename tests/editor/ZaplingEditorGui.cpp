@@ -1,7 +1,12 @@
-// Editors on a real (virtual) X display: side by side, their popup menus, and many openings
-// and closings while the skin is being re-tinted. Run under xvfb-run (ctest label gui).
+// Editors on a real (virtual) X display: side by side, their popup menus, many openings and
+// closings while the skin is being re-tinted, and what an idle one keeps running. Run under
+// xvfb-run (ctest label gui).
 
 #include "EditorTestSupport.h"
+
+#include "kit/FrameworkTimerThread.h"
+#include "kit/RepaintPacer.h"
+#include "kit/WindowClock.h"
 
 #include "tests/DisplayTestSupport.h"
 #include "tests/Watchdog.h"
@@ -177,3 +182,44 @@ TEST_F (ZaplingEditorGui, FiftyOpeningsAndClosingsWithReTintsRunningDuringSomeCl
     closeEditor (*processor, editor);
 }
 } // namespace
+
+TEST_F (ZaplingEditorGui, AnIdleOpenEditorRunsNoTimerAndItsTimerThreadEndsAfterItCloses)
+{
+    Watchdog watchdog (600);
+    auto processor = makeProcessor();
+    auto otherProcessor = makeProcessor();
+    auto first = openEditor (*processor);
+    auto second = openEditor (*otherProcessor);
+    showOnDesktop (*first, 0, 0);
+    showOnDesktop (*second, 760, 0);
+    ASSERT_TRUE (pumpUntil ([&] { return ! first->window->isWaitingForSkin() && ! second->window->isWaitingForSkin(); }));
+
+    // Their start-up work, done once: the lock marks a second in, the settings a moment later.
+    for (auto* editor : { first.get(), second.get() })
+    {
+        editor->window->timerCallback (ZaplingPluginWindow::lockMarksTimerId);
+        editor->timerCallback();
+    }
+
+    // From then on nothing of the framework's counts time for them: no frame timer of their
+    // windows, no timer of their own. The windows' synchronisation and the pacer's look at them
+    // share the clock's one period, and run.
+    EXPECT_EQ (orbel::FrameworkTimerThread::countRunningTimers(), 0);
+    EXPECT_EQ (orbel::WindowClock::getInstance().getNumPeriods(), 1);
+    EXPECT_TRUE (first->window->isSynchronising() && second->window->isSynchronising());
+    EXPECT_TRUE (orbel::RepaintPacer::getInstance().isLooking());
+
+    // What the host moves is still shown: the knob follows its parameter at the next ticks.
+    auto* cutoff = first->window->cutoffKnob.parameter;
+    ASSERT_NE (cutoff, nullptr);
+    cutoff->setValueNotifyingHost (cutoff->getValue() > 0.5f ? 0.1f : 0.9f);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (first->window->cutoffKnob.getValue() - cutoff->getValue()) < 1.0e-6; }, 5000));
+
+    // Closed, the editors leave nothing waking: the framework's timer thread ends (once its last
+    // timers, the fading of whatever was showing, are over), and the clock stops.
+    closeEditor (*processor, first);
+    closeEditor (*otherProcessor, second);
+    EXPECT_TRUE (pumpUntil ([] { return ! orbel::FrameworkTimerThread::exists(); }, 20000));
+    EXPECT_TRUE (pumpUntil ([] { return ! orbel::WindowClock::getInstance().isRunning(); }, 5000));
+    EXPECT_FALSE (orbel::RepaintPacer::getInstance().isInUse());
+}

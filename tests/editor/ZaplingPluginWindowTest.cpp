@@ -106,16 +106,18 @@ TEST_F (ZaplingPluginWindowTest, AFreshWindowIsLaidOutWithItsOverlayHiddenAndIts
     for (const auto& picture : window.topBarImages)
         EXPECT_TRUE (picture.isValid());
 
-    // The synchronisation runs every 55 ms for the window's life; the lock marks come once, a second in.
-    EXPECT_TRUE (window.isTimerRunning (ZaplingPluginWindow::syncTimerId));
-    EXPECT_EQ (window.getTimerInterval (ZaplingPluginWindow::syncTimerId), processor->guiSyncPeriodMs);
+    // The synchronisation runs every 55 ms for the window's life, on the windows' clock (no
+    // framework timer of its own); the lock marks come once, a second in.
+    EXPECT_TRUE (window.isSynchronising());
+    EXPECT_EQ (orbel::WindowClock::getInstance().getPeriodOf (window), processor->guiSyncPeriodMs);
     EXPECT_EQ (processor->guiSyncPeriodMs, 55);
+    EXPECT_FALSE (window.isTimerRunning (ZaplingPluginWindow::syncTimerId));
     EXPECT_TRUE (window.isTimerRunning (ZaplingPluginWindow::lockMarksTimerId));
     EXPECT_EQ (window.getTimerInterval (ZaplingPluginWindow::lockMarksTimerId), 1000);
 
     window.timerCallback (ZaplingPluginWindow::lockMarksTimerId);
     EXPECT_FALSE (window.isTimerRunning (ZaplingPluginWindow::lockMarksTimerId));
-    EXPECT_TRUE (window.isTimerRunning (ZaplingPluginWindow::syncTimerId));
+    EXPECT_TRUE (window.isSynchronising());
 
     // What it draws is the skin, scaled with the editor.
     EXPECT_GE (skinMatchOf (*editor).share(), hostcheck::kSkinShownShare);

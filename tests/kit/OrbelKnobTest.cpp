@@ -1,5 +1,6 @@
 #include "tests/kit/WidgetTestSupport.h"
 
+#include "kit/FrameworkTimerThread.h"
 #include "kit/OrbelBubbleEditValueKnob.h"
 #include "kit/OrbelBubbleKnob.h"
 #include "kit/OrbelKnob.h"
@@ -530,6 +531,9 @@ TEST_F (OrbelKnobTest, ValueBubbleFadesInOnPressAndGoesAfterTheRelease)
     EXPECT_TRUE (bubble.isVisible()); // stays up for a while after the release
     EXPECT_TRUE (pumpUntil ([&] { return ! bubble.isVisible(); }, 3000));
     EXPECT_EQ (bubble.getAlpha(), 0.0f);
+    // Gone, it leaves no timer running: neither its hide delay nor its fade.
+    EXPECT_FALSE (bubble.isTimerRunning());
+    EXPECT_EQ (orbel::FrameworkTimerThread::countRunningTimers(), 0);
 
     // The next press fades it in again from nothing.
     stage.press();

@@ -1,12 +1,15 @@
 #include "tests/kit/KitTestSupport.h"
 
 #include "core/ZaplingAudioProcessor.h"
+#include "kit/FrameworkTimerThread.h"
 #include "kit/OrbelMidiKeyboardComponent.h"
+#include "kit/WindowClock.h"
 
 #include "TestEnvironment.h"
 
 #include <memory>
 #include <set>
+#include <thread>
 
 using namespace zapling::test;
 using Keyboard = orbel::OrbelMidiKeyboardComponent;
@@ -260,6 +263,65 @@ TEST_F (KeyboardTest, HeldNotesAreDrawnOnlyForTheDisplayedChannels)
     EXPECT_TRUE (closeTo (image.getPixelAt (between, 75), juce::Colour (Keyboard::backgroundColour), 20));
     EXPECT_TRUE (closeTo (image.getPixelAt (30, 0), juce::Colours::black));
 
+    state().allNotesOff (0);
+}
+
+namespace
+{
+/** Stands in a component's place for a cached picture of it and counts the repaints asked of it. */
+struct RepaintCounter final : juce::CachedComponentImage
+{
+    explicit RepaintCounter (juce::Component& c) : owner (c) {}
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return ++requests > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    int requests = 0;
+};
+
+struct TickCounter final : orbel::WindowClock::Listener
+{
+    ~TickCounter() override
+    {
+        if (auto* clock = orbel::WindowClock::getInstanceWithoutCreating())
+            clock->removeListener (*this);
+    }
+
+    void windowClockTick() override { ++ticks; }
+    int ticks = 0;
+};
+} // namespace
+
+TEST_F (KeyboardTest, TheDisplayFollowsTheStateOnTheWindowClocksTicksAndRedrawsOnlyWhatChanged)
+{
+    // A keyboard adds no timer of the framework's: it looks at the state on the windows' clock.
+    const int timersBefore = orbel::FrameworkTimerThread::countRunningTimers();
+    auto another = std::make_unique<Keyboard> (state(), Keyboard::horizontalKeyboard);
+    EXPECT_EQ (orbel::FrameworkTimerThread::countRunningTimers(), timersBefore);
+    EXPECT_EQ (another->getDisplayRefreshPeriod(), Keyboard::defaultDisplayRefreshMs);
+    another->setDisplayRefreshPeriod (55);
+    EXPECT_EQ (another->getDisplayRefreshPeriod(), 55);
+    another.reset();
+
+    keyboard->setVisible (true);
+    keyboard->setAvailableRange (48, 72);
+    auto* counter = new RepaintCounter (*keyboard);
+    keyboard->setCachedComponentImage (counter);
+    TickCounter clock;
+    orbel::WindowClock::getInstance().addListener (clock, Keyboard::defaultDisplayRefreshMs);
+
+    // Ticks with nothing changed redraw nothing.
+    ASSERT_TRUE (pumpUntil ([&] { return clock.ticks >= 3; }, 5000));
+    const int quiet = counter->requests;
+    ASSERT_TRUE (pumpUntil ([&] { return clock.ticks >= 6; }, 5000));
+    EXPECT_EQ (counter->requests, quiet);
+
+    // A note from another thread (as from the audio thread) is drawn at a following tick.
+    std::thread player ([this] { state().noteOn (1, 60, 1.0f); });
+    player.join();
+    EXPECT_TRUE (pumpUntil ([&] { return counter->requests > quiet; }, 5000));
     state().allNotesOff (0);
 }
 

@@ -9,6 +9,7 @@
 #include "kit/OrbelBubbleEditValueKnob.h"
 #include "kit/OrbelStandaloneFilterWindow.h"
 #include "kit/OrbelStandalonePluginHolder.h"
+#include "kit/WindowClock.h"
 #include "tests/core/UserFolderSandbox.h"
 
 #include <algorithm>
@@ -536,5 +537,18 @@ TEST (StandaloneMenu, MidiChannelItemsTickTheChannelAndAChoiceIsKept)
     // A value from elsewhere outside 1..16 counts as every channel.
     processor.chooseMidiChannel (17);
     EXPECT_EQ (processor.midiChannel.load(), -1);
+}
+
+TEST_F (StandaloneGui, TheKeyboardLooksAtItsNotesOnTheWindowsTicks)
+{
+    auto* pluginWindow = findChild<ZaplingPluginWindow> (*window);
+    ASSERT_NE (pluginWindow, nullptr);
+    ASSERT_NE (pluginWindow->keyboardStrip, nullptr);
+
+    // One period on the windows' clock serves the synchronisation, the keyboard and the painting:
+    // an idle window wakes the program once per tick.
+    EXPECT_EQ (pluginWindow->keyboardStrip->getDisplayRefreshPeriod(), processor().guiSyncPeriodMs);
+    EXPECT_TRUE (pluginWindow->isSynchronising());
+    EXPECT_EQ (orbel::WindowClock::getInstance().getNumPeriods(), 1);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "GuiSupport.h"
 #include "MouseChecks.h"
 #include "PluginRunner.h"
+#include "hostcheck/ProcessUsage.h"
 #include "hostcheck/SkinCheck.h"
 #include "hostcheck/XCapture.h"
 #include "tests/WaitGuard.h"
@@ -40,6 +41,10 @@ constexpr uint32_t kTooNarrow = 300;
 // corner drag to 946 pixels gives, whose scale (946 / 750) has no short decimal form.
 constexpr uint32_t kResizeThenCloseWidth = 946;
 constexpr double kDesignWidth = 750.0, kDesignHeight = 452.0;
+// The framework names its timer thread so (no thread of this host's bears the name); it ends once
+// the timers of a closed editor are over (fades of what was showing), well within this.
+constexpr const char* kFrameworkTimerThreadName = "JUCE Timer";
+constexpr auto kTimerThreadEnd = std::chrono::seconds (30);
 
 std::atomic<int> xErrors { 0 };
 
@@ -613,7 +618,13 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
         if (const auto expected = parseSize (options.expectSize); expected.isValid())
             log.check (Size { width, height } == expected, "the editor opens at " + expected.text());
 
-        log.check (runner.host.timerCount() > 0, "the plug-in registered a timer");
+        // The host's main loop must look at the editor's work: through the descriptors it
+        // watches, or else through a timer of the plug-in's.
+        if (options.offerDescriptors)
+            log.check (runner.host.timerCount() == 0 && ! runner.host.watchedDescriptors().empty(),
+                       "the host's descriptors drive the editor, no timer");
+        else
+            log.check (runner.host.timerCount() > 0, "the plug-in registered a timer");
     }
 
     Window parent = 0;
@@ -769,6 +780,19 @@ void runGuiChecks (const clap_plugin_factory_t* factory, const HostOptions& opti
             pump (display, runner, 0.3);
             gui->destroy (plugin);
         }
+    }
+
+    // Closed, the editor leaves nothing of the plug-in's waking: the framework's timer thread,
+    // which its timers needed, ends once they are over.
+    if (created)
+    {
+        const auto timerThreadLeft = []
+        {
+            const auto threads = hostcheck::sampleThreads();
+            return std::any_of (threads.begin(), threads.end(), [] (const auto& t) { return t.name == kFrameworkTimerThreadName; });
+        };
+        log.check (pumpUntil (display, runner, [&] { return ! timerThreadLeft(); }, zapling::test::guardMs (kTimerThreadEnd) / 1000.0),
+                   "the plug-in's timer thread ends after its editor closed");
     }
 
     stopAudio = true;

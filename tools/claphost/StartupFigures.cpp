@@ -7,6 +7,8 @@
 #include "hostcheck/ProcessUsage.h"
 #include "tests/WaitGuard.h"
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +30,20 @@ constexpr double kSettleSeconds = 1.0;
 // How long the idle checks wait at most for the plug-in's threads to settle into their sleep, on
 // a busy machine, before the build's and the machine's stretch (tests/WaitGuard.h).
 constexpr std::chrono::seconds kSettleGuard { 20 };
+// Idle editor: the host's loop runs this long after the editor opened before the measurement,
+// so that the skin is made and the editor's start-up work (its one-shot timers) is over.
+constexpr double kEditorSettleSeconds = 5.0;
+// ... and this long after it closed: what the editor's timers still had to do (a fade of what was
+// showing) is over, and the plug-in has let the framework's timer thread go (it looks once a
+// second).
+constexpr double kClosedSettleSeconds = 8.0;
+
+// A bare X server has no window manager, so some atoms a toolkit asks about do not exist; real
+// hosts keep running after such an error.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 double msSince (Clock::time_point start)
 {
@@ -63,6 +79,24 @@ void idle (PluginRunner& runner, double seconds)
 
     while (Clock::now() < end)
         runner.runMainLoop (std::max (1, static_cast<int> (std::chrono::ceil<std::chrono::milliseconds> (end - Clock::now()).count())));
+}
+
+/** The host's main loop with an editor open: as idle(), and the host's own X connection too. */
+void idleWithWindow (Display* display, PluginRunner& runner, double seconds)
+{
+    const auto end = Clock::now() + std::chrono::duration<double> (seconds);
+
+    while (Clock::now() < end)
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+        }
+
+        runner.runMainLoop (std::max (1, static_cast<int> (std::chrono::ceil<std::chrono::milliseconds> (end - Clock::now()).count())),
+                            ConnectionNumber (display));
+    }
 }
 } // namespace
 
@@ -179,4 +213,73 @@ void runIdleChecks (const HostOptions& options, CheckLog& log)
 
     runner.destroy();
     log.check (module.unload (error), "module unloads " + error);
+}
+
+void runIdleEditorFigures (const HostOptions& options, CheckLog& log)
+{
+    XSetErrorHandler (ignoreXError);
+    Display* display = XOpenDisplay (nullptr);
+
+    if (! log.check (display != nullptr, "X display opened"))
+        return;
+
+    const auto hostThreads = hostcheck::sampleThreads();
+    ClapModule module;
+    std::string error;
+    PluginRunner runner;
+    const clap_plugin_descriptor_t* descriptor = nullptr;
+
+    if (log.check (module.load (options.pluginPath, error), "module loads " + error))
+        descriptor = module.getFactory()->get_plugin_descriptor (module.getFactory(), 0);
+
+    if (descriptor == nullptr || ! createActive (runner, module.getFactory(), descriptor->id, log)
+        || ! log.check (runner.gui != nullptr, "gui extension offered"))
+    {
+        XCloseDisplay (display);
+        return;
+    }
+
+    // The host's main thread without an editor, for comparison.
+    idleWithWindow (display, runner, kSettleSeconds);
+    const auto withoutEditor = hostcheck::reportIdleFigures (hostThreads, [&] (double seconds) { idleWithWindow (display, runner, seconds); },
+                                                             options.idleSeconds, "no_editor");
+
+    const int screen = DefaultScreen (display);
+    uint32_t width = 0, height = 0;
+    Window parent = 0;
+
+    if (log.check (runner.gui->create (runner.plugin, CLAP_WINDOW_API_X11, false), "gui created")
+        && log.check (runner.gui->get_size (runner.plugin, &width, &height) && width > 0 && height > 0, "the editor has a size"))
+    {
+        parent = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, width, height, 0, BlackPixel (display, screen),
+                                      WhitePixel (display, screen));
+        XMapWindow (display, parent);
+        XSync (display, False);
+
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+        log.check (runner.gui->set_parent (runner.plugin, &window), "set_parent into the host window");
+        log.check (runner.gui->show (runner.plugin), "show");
+
+        idleWithWindow (display, runner, kEditorSettleSeconds);
+        const auto withEditor = hostcheck::reportIdleFigures (hostThreads, [&] (double seconds) { idleWithWindow (display, runner, seconds); },
+                                                              options.idleSeconds, "editor");
+        hostcheck::printFigure ("editor_main_thread_added_wakes_per_second", withEditor.mainWakesPerSecond - withoutEditor.mainWakesPerSecond);
+
+        runner.gui->destroy (runner.plugin);
+        log.check (runner.host.timerCount() == 0, "the plug-in unregistered its timers");
+
+        idleWithWindow (display, runner, kClosedSettleSeconds);
+        hostcheck::reportIdleFigures (hostThreads, [&] (double seconds) { idleWithWindow (display, runner, seconds); },
+                                      options.idleSeconds, "closed");
+    }
+
+    runner.destroy();
+    log.check (module.unload (error), "module unloads " + error);
+
+    if (parent != 0)
+        XDestroyWindow (display, parent);
+
+    XCloseDisplay (display);
 }

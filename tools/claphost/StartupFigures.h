@@ -16,3 +16,11 @@ void runStartupFigures (const HostOptions& options, CheckLog& log);
     host's main thread through the plug-in's descriptors and no timer; without, on a thread of
     the plug-in's that sleeps until there is work. */
 void runIdleChecks (const HostOptions& options, CheckLog& log);
+
+/** One active instance while the host's main loop idles, first with no editor, then with its
+    editor open in a window of the host's (the host offering timer-support, and posix-fd-support
+    unless --no-fd-support), then after the editor closed: the CPU use and wake-ups of the
+    plug-in's threads and of the host's main thread in each of the three, as "name value" lines
+    beginning with no_editor_, editor_ and closed_, and the wake-ups the open editor adds to the
+    host's main thread. Needs an X display. */
+void runIdleEditorFigures (const HostOptions& options, CheckLog& log);

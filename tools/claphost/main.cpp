@@ -1,15 +1,15 @@
 // claphost: a small CLAP host that loads one .clap file and checks it.
 //
 //   claphost <absolute path to .clap> [--rate HZ] [--block N|random] [--seed N]
-//            [--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup|idle] [--gui-seconds S] [--screenshot FILE]
+//            [--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup|idle|idle-editor] [--gui-seconds S] [--screenshot FILE]
 //            [--idle-seconds S] [--pin-to-one-core] [--no-timer-support] [--no-fd-support]
 //            [--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]
 //            [--expect-max-size WxH] [--skin-background FILE.png] [--expect-parameters-on-screen] [--left-handed]
 //            [--expect-id ID] [--expect-name NAME] [--expect-vendor NAME]
 //            [--expect-version V] [--expect-feature F] [--expect-bypass PARAMETER]
 //
-// Exit status 0 when every check passed. startup and idle print their figures as "name value"
-// lines. --pin-to-one-core keeps the whole process (the plug-in's threads too) on the core it
+// Exit status 0 when every check passed. startup, idle and idle-editor print their figures as
+// "name value" lines. --pin-to-one-core keeps the whole process (the plug-in's threads too) on the core it
 // starts on; --no-timer-support and --no-fd-support leave those host extensions out.
 
 #include "AudioChecks.h"
@@ -29,7 +29,7 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: claphost <plugin.clap> [--rate HZ] [--block N|random] [--seed N] "
-                          "[--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup|idle] [--gui-seconds S] [--screenshot FILE] "
+                          "[--mode audio|state|hostile-state|transport-stop|automation|first-note|gui|startup|idle|idle-editor] [--gui-seconds S] [--screenshot FILE] "
                           "[--idle-seconds S] [--pin-to-one-core] [--no-timer-support] [--no-fd-support] "
                           "[--document NAME] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH] "
                           "[--expect-max-size WxH] [--skin-background FILE] [--expect-parameters-on-screen] [--left-handed] "
@@ -137,12 +137,14 @@ int main (int argc, char** argv)
     CheckLog log;
 
     // Figures of a fresh process: nothing may be loaded before them.
-    if (mode == "startup" || mode == "idle")
+    if (mode == "startup" || mode == "idle" || mode == "idle-editor")
     {
         if (mode == "startup")
             runStartupFigures (options, log);
-        else
+        else if (mode == "idle")
             runIdleChecks (options, log);
+        else
+            runIdleEditorFigures (options, log);
 
         std::printf ("%s: %d failed check(s)\n", log.failures() == 0 ? "PASS" : "FAIL", log.failures());
         return log.failures() == 0 ? 0 : 1;

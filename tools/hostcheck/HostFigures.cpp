@@ -37,42 +37,45 @@ bool waitForSleepingPluginThread (const std::vector<ThreadSample>& hostThreads, 
     }
 }
 
-void reportIdleFigures (const std::vector<ThreadSample>& hostThreads, const std::function<void (double seconds)>& runFor,
-                        double seconds)
+IdleFigures reportIdleFigures (const std::vector<ThreadSample>& hostThreads, const std::function<void (double seconds)>& runFor,
+                               double seconds, const std::string& prefix)
 {
     const auto before = sampleThreads();
     const double processCpuBefore = processCpuSeconds();
     const auto start = Clock::now();
     runFor (seconds);
-    const double elapsed = std::chrono::duration<double> (Clock::now() - start).count();
+    IdleFigures figures;
+    figures.seconds = std::chrono::duration<double> (Clock::now() - start).count();
+    figures.processCpuPercent = 100.0 * (processCpuSeconds() - processCpuBefore) / figures.seconds;
     const auto after = sampleThreads();
 
-    double pluginCpu = 0.0, mainCpu = 0.0, mostWakes = 0.0, mainWakes = 0.0;
-    int pluginThreads = 0;
-
-    for (const auto& t : activityBetween (before, after, elapsed))
+    for (const auto& t : activityBetween (before, after, figures.seconds))
     {
         std::printf ("# thread %-16s cpu %7.3f %%  wakes %8.1f /s\n", t.name.c_str(), t.cpuPercent, t.wakesPerSecond);
 
         if (! containsThread (hostThreads, t.tid))
         {
-            ++pluginThreads;
-            pluginCpu += t.cpuPercent;
-            mostWakes = std::max (mostWakes, t.wakesPerSecond);
+            ++figures.pluginThreads;
+            figures.pluginCpuPercent += t.cpuPercent;
+            figures.pluginWakesPerSecond += t.wakesPerSecond;
+            figures.pluginMostWakesPerSecond = std::max (figures.pluginMostWakesPerSecond, t.wakesPerSecond);
         }
         else if (t.tid == static_cast<long> (getpid()))
         {
-            mainCpu = t.cpuPercent;
-            mainWakes = t.wakesPerSecond;
+            figures.mainCpuPercent = t.cpuPercent;
+            figures.mainWakesPerSecond = t.wakesPerSecond;
         }
     }
 
-    printFigure ("idle_seconds", elapsed);
-    printFigure ("idle_process_cpu_percent", 100.0 * (processCpuSeconds() - processCpuBefore) / elapsed);
-    printFigure ("idle_plugin_threads", pluginThreads);
-    printFigure ("idle_plugin_threads_cpu_percent", pluginCpu);
-    printFigure ("idle_plugin_thread_most_wakes_per_second", mostWakes);
-    printFigure ("idle_main_thread_cpu_percent", mainCpu);
-    printFigure ("idle_main_thread_wakes_per_second", mainWakes);
+    const auto print = [&prefix] (const char* name, double value) { printFigure ((prefix + "_" + name).c_str(), value); };
+    print ("seconds", figures.seconds);
+    print ("process_cpu_percent", figures.processCpuPercent);
+    print ("plugin_threads", figures.pluginThreads);
+    print ("plugin_threads_cpu_percent", figures.pluginCpuPercent);
+    print ("plugin_thread_most_wakes_per_second", figures.pluginMostWakesPerSecond);
+    print ("plugin_threads_wakes_per_second", figures.pluginWakesPerSecond);
+    print ("main_thread_cpu_percent", figures.mainCpuPercent);
+    print ("main_thread_wakes_per_second", figures.mainWakesPerSecond);
+    return figures;
 }
 } // namespace hostcheck

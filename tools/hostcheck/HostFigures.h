@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace hostcheck
@@ -30,9 +31,22 @@ constexpr int kLongestIdleWakePeriodMs = 50;
 bool waitForSleepingPluginThread (const std::vector<ThreadSample>& hostThreads, const std::function<void()>& turn,
                                   std::chrono::milliseconds guard);
 
-/** Runs the host's idle loop (runFor) for the given time and prints, as "name value" lines, the
-    CPU use (% of one core) and wake-ups per second of the plug-in's threads and of the host's
-    main thread, and one "# thread" line per thread. */
-void reportIdleFigures (const std::vector<ThreadSample>& hostThreads, const std::function<void (double seconds)>& runFor,
-                        double seconds);
+/** What the plug-in's threads and the host's main thread did while the host idled. */
+struct IdleFigures
+{
+    double seconds = 0.0;
+    double processCpuPercent = 0.0;
+    int pluginThreads = 0;
+    double pluginCpuPercent = 0.0;
+    double pluginMostWakesPerSecond = 0.0; // the busiest thread of the plug-in's
+    double pluginWakesPerSecond = 0.0;     // every thread of the plug-in's together
+    double mainCpuPercent = 0.0;
+    double mainWakesPerSecond = 0.0;
+};
+
+/** Runs the host's idle loop (runFor) for the given time and prints, as "name value" lines whose
+    names begin with `prefix`, the CPU use (% of one core) and wake-ups per second of the
+    plug-in's threads and of the host's main thread, and one "# thread" line per thread. */
+IdleFigures reportIdleFigures (const std::vector<ThreadSample>& hostThreads, const std::function<void (double seconds)>& runFor,
+                               double seconds, const std::string& prefix = "idle");
 } // namespace hostcheck

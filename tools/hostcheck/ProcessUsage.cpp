@@ -19,9 +19,14 @@ double seconds (const timeval& t)
     return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) * 1.0e-6;
 }
 
-std::string taskFile (long tid, const char* name)
+std::string taskFolder (long pid)
 {
-    return "/proc/self/task/" + std::to_string (tid) + "/" + name;
+    return pid > 0 ? "/proc/" + std::to_string (pid) + "/task" : std::string ("/proc/self/task");
+}
+
+std::string taskFile (long tid, const char* name, long pid = 0)
+{
+    return taskFolder (pid) + "/" + std::to_string (tid) + "/" + name;
 }
 } // namespace
 
@@ -47,10 +52,10 @@ double threadCpuSeconds()
     return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1.0e-9;
 }
 
-std::vector<ThreadSample> sampleThreads()
+std::vector<ThreadSample> sampleThreads (long pid)
 {
     std::vector<ThreadSample> threads;
-    DIR* tasks = opendir ("/proc/self/task");
+    DIR* tasks = opendir (taskFolder (pid).c_str());
 
     if (tasks == nullptr)
         return threads;
@@ -64,11 +69,11 @@ std::vector<ThreadSample> sampleThreads()
 
         ThreadSample sample;
         sample.tid = tid;
-        std::ifstream comm (taskFile (tid, "comm"));
+        std::ifstream comm (taskFile (tid, "comm", pid));
         std::getline (comm, sample.name);
 
         // schedstat: nanoseconds on a core, nanoseconds waiting for one, times put on a core
-        std::ifstream schedstat (taskFile (tid, "schedstat"));
+        std::ifstream schedstat (taskFile (tid, "schedstat", pid));
         long long runNanoseconds = 0, waitNanoseconds = 0;
 
         if (schedstat >> runNanoseconds >> waitNanoseconds >> sample.runs)

@@ -26,8 +26,8 @@ struct ThreadSample
     long long runs = 0;      // times it was put on a core: every wake-up counts once
 };
 
-/** Every thread of this process, now. */
-std::vector<ThreadSample> sampleThreads();
+/** Every thread of this process (or of the process `pid`), now. */
+std::vector<ThreadSample> sampleThreads (long pid = 0);
 
 /** What one thread did between two samples. */
 struct ThreadActivity

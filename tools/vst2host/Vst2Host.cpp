@@ -48,7 +48,7 @@ int usage()
                "       [--screenshot out.png] [--window-scale S] [--expect-size WxH] [--expect-min-size WxH]\n"
                "       [--expect-max-size WxH] [--skin-background picture.png]\n"
                "       [--idle-seconds S]\n"
-               "       identity|text|render|state|hostile-state|instances|transport|extremes|first-note|pitch|longblock|editor|idle");
+               "       identity|text|render|state|hostile-state|instances|transport|extremes|first-note|pitch|longblock|editor|idle|idle-editor");
     return 2;
 }
 
@@ -662,6 +662,10 @@ constexpr int kTooNarrow = 300;
 // Hang guard on the wait for the plug-in to destroy its window, and for its threads to end after
 // unloading (stretched like the one above).
 constexpr double kCloseTimeoutMs = 5000.0;
+// The framework names its timer thread so; the plug-in's ends once the timers of its closed editor
+// are over (fades of what was showing), well within this (stretched like the ones above).
+constexpr const char* kFrameworkTimerThreadName = "JUCE Timer";
+constexpr double kTimerThreadEndMs = 30000.0;
 
 struct EditorOptions
 {
@@ -766,7 +770,8 @@ void checkHeldToLimit (Host& host, juce::AudioPluginInstance& p, juce::Component
     }
 }
 
-void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions& options)
+void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions& options,
+                  const std::vector<hostcheck::ThreadSample>& hostThreads)
 {
     auto& r = host.report;
     XSetErrorHandler (onXError);
@@ -842,6 +847,20 @@ void checkEditor (Host& host, juce::AudioPluginInstance& p, const EditorOptions&
     }
     r.check (p.getActiveEditor() == nullptr && left == 0,
              "the editor closes: the plug-in destroyed its window (" + std::to_string (left) + " left)");
+
+    // Closed, the editor leaves nothing of the plug-in's waking: the framework's timer thread in
+    // the plug-in (the host has one of its own) ends once the editor's timers are over.
+    const auto pluginTimerThreadLeft = [&hostThreads]
+    {
+        for (const auto& t : hostcheck::sampleThreads())
+            if (t.name == kFrameworkTimerThreadName && ! hostcheck::containsThread (hostThreads, t.tid))
+                return true;
+        return false;
+    };
+    const auto timerThreadEnd = juce::Time::getMillisecondCounterHiRes() + kTimerThreadEndMs * zapling::test::guardFactor();
+    while (pluginTimerThreadLeft() && juce::Time::getMillisecondCounterHiRes() < timerThreadEnd)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    r.check (! pluginTimerThreadLeft(), "the plug-in's timer thread ends after its editor closed");
 }
 // Idle: the host's loop runs this long before anything is measured, so start-up work is over.
 constexpr double kIdleSettleSeconds = 1.0;
@@ -885,6 +904,54 @@ void checkIdle (Host& host, hostcheck::FontFolderWatch& fonts, const std::vector
     hostcheck::reportIdleFigures (hostThreads, idleFor, seconds);
     r.check (! fonts.wasRead(), "nothing read the system fonts while no editor was open");
     r.check (! hostcheck::isMapped (hostcheck::kNetworkLibrary), "no network library was loaded while nothing was downloaded");
+}
+
+// Idle editor: the host's loop runs this long after the editor opened before the measurement, so
+// that the skin is made and the editor's start-up work (its one-shot timers) is over ...
+constexpr double kEditorSettleSeconds = 5.0;
+// ... and this long after it closed: what the editor's timers still had to do (a fade of what was
+// showing) is over, and the plug-in has let the framework's timer thread go (it looks once a
+// second).
+constexpr double kClosedSettleSeconds = 8.0;
+
+/** One instance, prepared and not processing, while the host idles: first with no editor, then
+    with the editor open in the host's window (whose timer gives the plug-in its idle calls, as
+    hosts do), then after it closed; prints the idle figures of each (no_editor_, editor_,
+    closed_) and the wake-ups the open editor adds to the host's main thread. The host's own
+    window and its idle calls are part of that last figure. */
+void checkIdleEditor (Host& host, juce::AudioPluginInstance& p, const std::vector<hostcheck::ThreadSample>& hostThreads,
+                      double seconds)
+{
+    auto& r = host.report;
+    XSetErrorHandler (onXError);
+
+    // This host's own window would repaint on a frame timer at the display's rate (the
+    // framework's, a hundred a second under a virtual display), which would be most of its main
+    // thread's wake-ups and no part of the plug-in's; hosts that are not built on the framework
+    // have none. With no refresh rate the framework starts no such timer; the host's window still
+    // gives the plug-in its idle calls.
+    for (auto& display : const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()).displays)
+        display.verticalFrequencyHz = -1.0;
+
+    idleFor (kIdleSettleSeconds);
+    const auto withoutEditor = hostcheck::reportIdleFigures (hostThreads, idleFor, seconds, "no_editor");
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    r.check (editor != nullptr, "the editor opens");
+    if (editor == nullptr)
+        return;
+
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    idleFor (kEditorSettleSeconds);
+    const auto withEditor = hostcheck::reportIdleFigures (hostThreads, idleFor, seconds, "editor");
+    hostcheck::printFigure ("editor_main_thread_added_wakes_per_second", withEditor.mainWakesPerSecond - withoutEditor.mainWakesPerSecond);
+
+    p.editorBeingDeleted (editor.get());
+    editor.reset();
+    idleFor (kClosedSettleSeconds);
+    hostcheck::reportIdleFigures (hostThreads, idleFor, seconds, "closed");
 }
 } // namespace
 
@@ -963,6 +1030,8 @@ int main (int argc, char* argv[])
             checkLongBlock (host, *p);
         else if (command == "idle")
             checkIdle (host, *fonts, hostThreads, option ("--idle-seconds", "10").getDoubleValue());
+        else if (command == "idle-editor")
+            checkIdleEditor (host, *p, hostThreads, option ("--idle-seconds", "10").getDoubleValue());
         else if (command == "editor")
         {
             EditorOptions editorOptions;
@@ -971,7 +1040,7 @@ int main (int argc, char* argv[])
             editorOptions.expectedSize = parseSize (option ("--expect-size", ""));
             editorOptions.minimumSize = parseSize (option ("--expect-min-size", ""));
             editorOptions.maximumSize = parseSize (option ("--expect-max-size", ""));
-            checkEditor (host, *p, editorOptions);
+            checkEditor (host, *p, editorOptions, hostThreads);
         }
         else
             return usage();
